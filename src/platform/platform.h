@@ -1,0 +1,4 @@
+#pragma once
+
+namespace tamsel::platform {
+}  // namespace tamsel::platform
