@@ -1,0 +1,330 @@
+#include "core/files.h"
+
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace tamsel::files {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path to_path(const QString& path) { return fs::path(path.toStdU16String()); }
+
+QString from_path(const fs::path& p) { return QDir::fromNativeSeparators(QString::fromStdU16String(p.u16string())); }
+
+// The errno-style or Windows code of the last failed call of the C run-time on this platform.
+int last_error()
+{
+#ifdef Q_OS_WIN
+    return static_cast<int>(GetLastError());
+#else
+    return errno;
+#endif
+}
+
+// For conditions we detect ourselves: the portable text of a generic error.
+[[noreturn]] void throw_errc(std::errc e, const QString& path)
+{
+    const QString text = QString::fromLocal8Bit(std::make_error_code(e).message()) + u": "_s
+        + QDir::toNativeSeparators(path);
+    if (e == std::errc::no_such_file_or_directory)
+        throw MissingFileError(text);
+    throw FileError(text);
+}
+
+[[noreturn]] void throw_ec(const std::error_code& ec, const QString& path)
+{
+    // std::error_code from std::filesystem carries the system's own value (errno, or GetLastError on Windows).
+    platform::throw_system_error(ec.value(), path);
+}
+
+// A file opened by ourselves with a plain descriptor, so fsync can be checked.
+class RawFile final {
+public:
+    RawFile(const QString& path, bool exclusive) : path_(path)
+    {
+#ifdef Q_OS_WIN
+        const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (exclusive ? _O_EXCL : _O_TRUNC);
+        const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+        const errno_t rc = _wsopen_s(&fd_, native.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        if (rc != 0) {
+            fd_ = -1;
+            throw_error(last_error());
+        }
+#else
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+        const QByteArray native = QFile::encodeName(path);
+        do {
+            fd_ = ::open(native.constData(), flags, 0666);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0)
+            throw_error(errno);
+#endif
+    }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    ~RawFile() { close_quietly(); }
+
+    void write(QByteArrayView data)
+    {
+        const char* p = data.data();
+        qsizetype left = data.size();
+        while (left > 0) {
+#ifdef Q_OS_WIN
+            const unsigned int chunk = static_cast<unsigned int>(std::min<qsizetype>(left, 1 << 30));
+            const int n = _write(fd_, p, chunk);
+#else
+            const ssize_t n = ::write(fd_, p, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
+#endif
+            if (n < 0) {
+                const int error = last_error();
+#ifndef Q_OS_WIN
+                if (error == EINTR)
+                    continue;
+#endif
+                throw_error(error);
+            }
+            p += n;
+            left -= n;
+        }
+    }
+
+    void sync_and_close()
+    {
+        if (const int error = platform::sync_fd(fd_); error != 0)
+            throw_error(error);
+        const int fd = std::exchange(fd_, -1);
+#ifdef Q_OS_WIN
+        if (_close(fd) != 0)
+            throw_error(last_error());
+#else
+        // A failed close can report a delayed write error; EINTR leaves the state unknown, so it counts too.
+        if (::close(fd) != 0)
+            throw_error(errno);
+#endif
+    }
+
+private:
+    [[noreturn]] void throw_error(int error) { platform::throw_system_error(error, path_); }
+
+    void close_quietly()
+    {
+        if (fd_ >= 0) {
+#ifdef Q_OS_WIN
+            _close(fd_);
+#else
+            ::close(fd_);
+#endif
+            fd_ = -1;
+        }
+    }
+
+    QString path_;
+    int fd_ = -1;
+};
+
+void remove_quietly(const QString& path)
+{
+    std::error_code ec;
+    fs::remove(to_path(path), ec);
+}
+
+}  // namespace
+
+QString resolve(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(to_path(path), ec);
+    if (ec)
+        throw_ec(ec, path);
+    const fs::path resolved = fs::weakly_canonical(absolute, ec);
+    if (ec)
+        throw_ec(ec, path);
+    QString out = from_path(resolved);
+    // weakly_canonical keeps a trailing separator of the input ("/a/b/"); a folder is named without it.
+    while (out.size() > 1 && out.endsWith(u'/') && !out.endsWith(u":/"))
+        out.chop(1);
+    return out;
+}
+
+void make_dirs(const QString& path)
+{
+    std::error_code ec;
+    fs::create_directories(to_path(path), ec);
+    if (ec)
+        throw_ec(ec, path);
+    // create_directories reports no error for a file in the way on some library versions.
+    if (!fs::is_directory(to_path(path), ec))
+        throw_errc(std::errc::not_a_directory, path);
+}
+
+QString system_error_text(int error_code) { return platform::system_error_text(error_code); }
+
+void throw_system_error(int error_code, const QString& path) { platform::throw_system_error(error_code, path); }
+
+Kind status(const QString& path)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::status(to_path(path), ec);
+    if (ec && st.type() != fs::file_type::not_found)
+        throw_ec(ec, path);
+    switch (st.type()) {
+    case fs::file_type::not_found:
+        return Kind::Missing;
+    case fs::file_type::regular:
+        return Kind::File;
+    case fs::file_type::directory:
+        return Kind::Directory;
+    default:
+        return Kind::Other;
+    }
+}
+
+bool is_inside(const QString& path, const QString& root)
+{
+    const Qt::CaseSensitivity cs = platform::path_case();
+    const QStringList a = QDir::fromNativeSeparators(path).split(u'/', Qt::SkipEmptyParts);
+    const QStringList b = QDir::fromNativeSeparators(root).split(u'/', Qt::SkipEmptyParts);
+    // Both are absolute: a root-relative mismatch such as "//server" vs "/" is caught by comparing the first part.
+    const bool path_absolute = path.startsWith(u'/') || path.startsWith(u'\\');
+    const bool root_absolute = root.startsWith(u'/') || root.startsWith(u'\\');
+    if (path_absolute != root_absolute || b.size() > a.size())
+        return false;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        if (a[i].compare(b[i], cs) != 0)
+            return false;
+    }
+    return true;
+}
+
+QByteArray read_all(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // QFile keeps no errno; ask the file system what is wrong for a precise text.
+        const Kind kind = status(path);
+        if (kind == Kind::Missing)
+            throw_errc(std::errc::no_such_file_or_directory, path);
+        if (kind == Kind::Directory)
+            throw_errc(std::errc::is_a_directory, path);
+        throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));
+    return data;
+}
+
+void write_atomic(const QString& path, QByteArrayView data, const QString& temp_path)
+{
+    const QString temp = temp_path.isEmpty() ? path + u".tmp"_s : temp_path;
+    bool opened = false;
+    try {
+        RawFile file(temp, false);
+        opened = true;
+        file.write(data);
+        file.sync_and_close();
+        platform::replace_file(temp, path);
+    } catch (...) {
+        // Only a file we opened is ours to remove: a folder of that name, for one, is not.
+        if (opened)
+            remove_quietly(temp);
+        throw;
+    }
+}
+
+void write_new(const QString& path, QByteArrayView data)
+{
+    RawFile file(path, true);  // throws before anything exists
+    try {
+        file.write(data);
+        file.sync_and_close();
+    } catch (...) {
+        remove_quietly(path);
+        throw;
+    }
+}
+
+AtomicReplace::AtomicReplace(const QString& target) : target_(target)
+{
+    const QFileInfo info(target);
+    const QString dir = info.absolutePath();
+    // A fresh name per writer; created exclusively so no other writer can be handed the same file.
+    for (int attempt = 0;; ++attempt) {
+        const QString name = u"."_s + info.fileName() + u"."_s
+            + QUuid::createUuid().toString(QUuid::Id128).left(12) + u".tmp"_s;
+        temp_ = dir + u'/' + name;
+        try {
+            RawFile file(temp_, true);
+            file.sync_and_close();
+            return;
+        } catch (const FileError&) {
+            if (attempt >= 2 || status(temp_) == Kind::Missing)
+                throw;
+        }
+    }
+}
+
+AtomicReplace::~AtomicReplace()
+{
+    if (!committed_)
+        remove_quietly(temp_);
+}
+
+void AtomicReplace::commit()
+{
+    try {
+        // The writer closed its file; open it again only to sync what it wrote.
+#ifdef Q_OS_WIN
+        int fd = -1;
+        const std::wstring native = QDir::toNativeSeparators(temp_).toStdWString();
+        if (_wsopen_s(&fd, native.c_str(), _O_RDWR | _O_BINARY, _SH_DENYNO, 0) != 0)
+            platform::throw_system_error(last_error(), temp_);
+        const int error = platform::sync_fd(fd);
+        _close(fd);
+#else
+        const QByteArray native = QFile::encodeName(temp_);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            platform::throw_system_error(errno, temp_);
+        const int error = platform::sync_fd(fd);
+        ::close(fd);
+#endif
+        if (error != 0)
+            platform::throw_system_error(error, temp_);
+        platform::replace_file(temp_, target_);
+        committed_ = true;
+    } catch (...) {
+        remove_quietly(temp_);
+        committed_ = true;  // nothing left to remove
+        throw;
+    }
+}
+
+}  // namespace tamsel::files
