@@ -130,7 +130,11 @@ Value::Value(double v)
 {
     if (!std::isfinite(v))
         throw ValueError(u"JSON 不能表示非有限的数字"_s);
-    data_ = Number{format_double(v).toLatin1()};
+    QByteArray lexeme = format_double(v).toLatin1();
+    // A double stays a double when read back: 1.0 is written "1.0", not "1".
+    if (!lexeme.contains('.') && !lexeme.contains('e'))
+        lexeme.append(".0");
+    data_ = Number{std::move(lexeme)};
 }
 Value::Value(const QString& s) : data_(s) {}
 Value::Value(const char16_t* s) : data_(QString::fromUtf16(s)) {}

@@ -76,7 +76,7 @@ public:
     Value(int v);
     Value(long v);  // so that qsizetype and long pick an integer, not a double (long differs from qint64 here)
     Value(qint64 v);
-    Value(double v);  // shortest round-trip lexeme; non-finite values throw ValueError (JSON has none)
+    Value(double v);  // shortest round-trip lexeme, "1.0" for whole values; non-finite values throw ValueError
     Value(const QString& s);
     Value(const char16_t* s);
     Value(Array a);
