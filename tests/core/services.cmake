@@ -1,0 +1,4 @@
+# Tests of the core services: settings, competition configuration, archive naming, the archive and its workers.
+tamsel_add_test(NAME test_settings SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_settings.cpp LIBS tamsel_core)
+tamsel_add_test(NAME test_competition SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_competition.cpp LIBS tamsel_core)
+tamsel_add_test(NAME test_naming SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_naming.cpp LIBS tamsel_core)
