@@ -1,0 +1,315 @@
+#include "core/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace tamsel;
+
+namespace {
+
+void put(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray get(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+class TestFiles final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void resolve();
+    void make_dirs();
+    void status();
+    void system_errors();
+    void is_inside_data();
+    void is_inside();
+    void is_inside_through_links();
+    void write_atomic_replaces();
+    void write_atomic_failures_data();
+    void write_atomic_failures();
+    void write_new();
+    void atomic_replace();
+
+private:
+    std::unique_ptr<QTemporaryDir> tmp_;
+    QString root_;
+};
+
+void TestFiles::init()
+{
+    tmp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp_->isValid());
+    // The temporary folder itself may lie behind a link (macOS /tmp); work in its resolved form.
+    root_ = QFileInfo(tmp_->path()).canonicalFilePath();
+}
+
+void TestFiles::resolve()
+{
+    QVERIFY(QDir().mkpath(root_ + u"/real/sub"_s));
+    QVERIFY(QFile::link(root_ + u"/real"_s, root_ + u"/link"_s));
+
+    // Links are resolved in the existing part; missing last parts are kept; ".." is folded.
+    QCOMPARE(files::resolve(root_ + u"/link/sub"_s), root_ + u"/real/sub"_s);
+    QCOMPARE(files::resolve(root_ + u"/link/新/档案"_s), root_ + u"/real/新/档案"_s);
+    QCOMPARE(files::resolve(root_ + u"/link/x/../sub/."_s), root_ + u"/real/sub"_s);
+    QCOMPARE(files::resolve(root_ + u"/real/sub/"_s), root_ + u"/real/sub"_s);
+
+    // Relative paths are taken from the current folder.
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root_ + u"/link"_s));
+    const QString relative = files::resolve(u"sub/照片"_s);
+    QVERIFY(QDir::setCurrent(saved));
+    QCOMPARE(relative, root_ + u"/real/sub/照片"_s);
+    QCOMPARE(files::resolve(QString()), QString());
+}
+
+void TestFiles::make_dirs()
+{
+    const QString deep = root_ + u"/a/b/中文 c"_s;
+    files::make_dirs(deep);
+    QVERIFY(QFileInfo(deep).isDir());
+    files::make_dirs(deep);  // existing folder: fine
+
+    put(root_ + u"/blocker"_s, "x");
+    try {
+        files::make_dirs(root_ + u"/blocker"_s);
+        QFAIL("a file in the way was accepted");
+    } catch (const FileError& e) {
+        QVERIFY2(e.message().endsWith(u": "_s + root_ + u"/blocker"_s), qPrintable(e.message()));
+    }
+    try {
+        files::make_dirs(root_ + u"/blocker/below"_s);
+        QFAIL("a file in the way of a parent was accepted");
+    } catch (const FileError& e) {
+        QVERIFY2(e.message().contains(root_ + u"/blocker"_s), qPrintable(e.message()));
+    }
+    QCOMPARE(get(root_ + u"/blocker"_s), QByteArray("x"));
+}
+
+void TestFiles::status()
+{
+    put(root_ + u"/f"_s, "x");
+    QVERIFY(QDir().mkdir(root_ + u"/d"_s));
+    QVERIFY(QFile::link(root_ + u"/f"_s, root_ + u"/lf"_s));
+    QVERIFY(QFile::link(root_ + u"/gone"_s, root_ + u"/dangling"_s));
+    QVERIFY(::mkfifo(QFile::encodeName(root_ + u"/fifo"_s).constData(), 0600) == 0);
+
+    QCOMPARE(files::status(root_ + u"/f"_s), files::Kind::File);
+    QCOMPARE(files::status(root_ + u"/d"_s), files::Kind::Directory);
+    QCOMPARE(files::status(root_ + u"/lf"_s), files::Kind::File);
+    QCOMPARE(files::status(root_ + u"/fifo"_s), files::Kind::Other);
+    QCOMPARE(files::status(root_ + u"/missing"_s), files::Kind::Missing);
+    QCOMPARE(files::status(root_ + u"/dangling"_s), files::Kind::Missing);
+    QCOMPARE(files::status(root_ + u"/f/below"_s), files::Kind::Missing);  // a file as a parent
+
+    // A failure other than "missing" is an error, not a missing file.
+    const QString too_long = root_ + u"/"_s + QString(300, u'x');
+    QVERIFY_THROWS_EXCEPTION(FileError, files::status(too_long));
+    try {
+        files::status(too_long);
+    } catch (const MissingFileError&) {
+        QFAIL("a name too long was reported as missing");
+    } catch (const FileError&) {
+    }
+}
+
+void TestFiles::system_errors()
+{
+    QCOMPARE(files::system_error_text(ENOENT), u"No such file or directory"_s);
+    try {
+        files::throw_system_error(ENOENT, u"/x/照片.jpg"_s);
+    } catch (const MissingFileError& e) {
+        QCOMPARE(e.message(), u"No such file or directory: /x/照片.jpg"_s);
+    }
+    QVERIFY_THROWS_EXCEPTION(MissingFileError, files::throw_system_error(ENOTDIR, u"/x"_s));
+    try {
+        files::throw_system_error(EACCES, u"/x"_s);
+    } catch (const MissingFileError&) {
+        QFAIL("access denied reported as missing");
+    } catch (const FileError& e) {
+        QCOMPARE(e.message(), u"Permission denied: /x"_s);
+    }
+
+    try {
+        files::read_all(root_ + u"/none"_s);
+        QFAIL("missing file read");
+    } catch (const MissingFileError& e) {
+        QCOMPARE(e.message(), u"No such file or directory: "_s + root_ + u"/none"_s);
+    }
+    QVERIFY_THROWS_EXCEPTION(FileError, files::read_all(root_));
+    put(root_ + u"/r"_s, QByteArray("a\0b", 3));
+    QCOMPARE(files::read_all(root_ + u"/r"_s), QByteArray("a\0b", 3));
+}
+
+void TestFiles::is_inside_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("same") << u"/a/b"_s << u"/a/b"_s << true;
+    QTest::newRow("child") << u"/a/b/c.jpg"_s << u"/a/b"_s << true;
+    QTest::newRow("deep child") << u"/a/b/c/d/e"_s << u"/a/b"_s << true;
+    QTest::newRow("prefix of a name") << u"/a/bc"_s << u"/a/b"_s << false;
+    QTest::newRow("prefix of a deeper name") << u"/a/bc/d"_s << u"/a/b"_s << false;
+    QTest::newRow("parent") << u"/a"_s << u"/a/b"_s << false;
+    QTest::newRow("sibling") << u"/a/c"_s << u"/a/b"_s << false;
+    QTest::newRow("root slash") << u"/a/b/c"_s << u"/a/b/"_s << true;
+    QTest::newRow("filesystem root") << u"/x"_s << u"/"_s << true;
+    // Case counts here; only Windows compares without regard to case.
+    QTest::newRow("other case") << u"/A/B/c"_s << u"/a/b"_s << false;
+    QTest::newRow("chinese") << u"/照片/档案/x"_s << u"/照片/档案"_s << true;
+    QTest::newRow("chinese prefix") << u"/照片/档案库"_s << u"/照片/档案"_s << false;
+}
+
+void TestFiles::is_inside()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, root);
+    QFETCH(bool, inside);
+    QCOMPARE(files::is_inside(path, root), inside);
+}
+
+void TestFiles::is_inside_through_links()
+{
+    // Callers resolve first: ".." and links that lead out of the root are then seen for what they are.
+    const QString archive = root_ + u"/archive"_s;
+    QVERIFY(QDir().mkpath(archive + u"/2026"_s));
+    QVERIFY(QDir().mkpath(root_ + u"/outside"_s));
+    QVERIFY(QFile::link(root_ + u"/outside"_s, archive + u"/2026/escape"_s));
+    QVERIFY(QFile::link(archive + u"/2026"_s, root_ + u"/into"_s));
+
+    const QString base = files::resolve(archive);
+    QVERIFY(files::is_inside(files::resolve(archive + u"/2026/a.jpg"_s), base));
+    QVERIFY(!files::is_inside(files::resolve(archive + u"/2026/../../outside/a.jpg"_s), base));
+    QVERIFY(!files::is_inside(files::resolve(archive + u"/2026/escape/a.jpg"_s), base));
+    QVERIFY(files::is_inside(files::resolve(root_ + u"/into/a.jpg"_s), base));
+    QVERIFY(!files::is_inside(files::resolve(archive + u"bc/x"_s), base));
+}
+
+void TestFiles::write_atomic_replaces()
+{
+    const QString path = root_ + u"/settings.json"_s;
+    files::write_atomic(path, "first");
+    QCOMPARE(get(path), QByteArray("first"));
+    files::write_atomic(path, "second, longer");
+    QCOMPARE(get(path), QByteArray("second, longer"));
+    files::write_atomic(path, "3");  // a shorter text leaves nothing of the old one
+    QCOMPARE(get(path), QByteArray("3"));
+    QCOMPARE(entries(root_), QStringList{u"settings.json"_s});
+
+    // An explicit temporary name, with a leftover of an earlier failed write in its place.
+    put(root_ + u"/settings.tmp"_s, "stale leftover of a failed save");
+    files::write_atomic(path, "{}", root_ + u"/settings.tmp"_s);
+    QCOMPARE(get(path), QByteArray("{}"));
+    QCOMPARE(entries(root_), QStringList{u"settings.json"_s});
+
+    files::write_atomic(path, QByteArray());
+    QCOMPARE(get(path), QByteArray());
+}
+
+void TestFiles::write_atomic_failures_data()
+{
+    // Tests run as root, so read-only folders prove nothing: the failures are made with names in the way.
+    QTest::addColumn<QString>("target");  // relative to the test folder
+    QTest::addColumn<QString>("temp");    // "" for the default
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("temporary is a folder") << u"data.json"_s << u"data.tmp"_s
+                                           << QStringList{u"data.json"_s, u"data.tmp"_s, u"folder"_s};
+    QTest::newRow("target is a folder") << u"folder"_s << QString() << QStringList{u"data.json"_s, u"folder"_s};
+    QTest::newRow("parent is a file") << u"data.json/x"_s << QString() << QStringList{u"data.json"_s, u"folder"_s};
+    QTest::newRow("parent is missing") << u"nowhere/x"_s << QString() << QStringList{u"data.json"_s, u"folder"_s};
+}
+
+void TestFiles::write_atomic_failures()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, temp);
+    QFETCH(QStringList, left);
+    put(root_ + u"/data.json"_s, "old content");
+    if (!temp.isEmpty())
+        QVERIFY(QDir().mkdir(root_ + u"/"_s + temp));
+    QVERIFY(QDir().mkpath(root_ + u"/folder/inner"_s));  // a folder that holds something cannot be renamed over
+
+    const QString temp_path = temp.isEmpty() ? QString() : root_ + u"/"_s + temp;
+    QVERIFY_THROWS_EXCEPTION(FileError, files::write_atomic(root_ + u"/"_s + target, "new", temp_path));
+
+    // The old file is whole and no temporary of ours is left; a folder in the temporary's place is not ours.
+    QCOMPARE(get(root_ + u"/data.json"_s), QByteArray("old content"));
+    QCOMPARE(entries(root_), left);
+    QVERIFY(QFileInfo(root_ + u"/folder/inner"_s).isDir());
+}
+
+void TestFiles::write_new()
+{
+    const QString path = root_ + u"/相片.jpg"_s;
+    files::write_new(path, "image");
+    QCOMPARE(get(path), QByteArray("image"));
+    // Never overwrites.
+    QVERIFY_THROWS_EXCEPTION(FileError, files::write_new(path, "other"));
+    QCOMPARE(get(path), QByteArray("image"));
+    QVERIFY_THROWS_EXCEPTION(FileError, files::write_new(root_, "x"));
+}
+
+void TestFiles::atomic_replace()
+{
+    const QString target = root_ + u"/导出.xlsx"_s;
+    put(target, "old workbook");
+    {
+        files::AtomicReplace a(target);
+        files::AtomicReplace b(target);
+        QVERIFY(a.temp_path() != b.temp_path());
+        QCOMPARE(QFileInfo(a.temp_path()).absolutePath(), root_);
+        QVERIFY(QFileInfo::exists(a.temp_path()));
+        put(a.temp_path(), "never committed");
+        // Neither is committed: both temporaries go, the target stays.
+    }
+    QCOMPARE(entries(root_), QStringList{u"导出.xlsx"_s});
+    QCOMPARE(get(target), QByteArray("old workbook"));
+
+    {
+        files::AtomicReplace a(target);
+        put(a.temp_path(), "new workbook");
+        a.commit();
+    }
+    QCOMPARE(get(target), QByteArray("new workbook"));
+    QCOMPARE(entries(root_), QStringList{u"导出.xlsx"_s});
+
+    // A failed rename (a folder holding a file is in the way) reports the error and cleans up.
+    const QString blocked = root_ + u"/blocked.xlsx"_s;
+    QVERIFY(QDir().mkpath(blocked + u"/inner"_s));
+    {
+        files::AtomicReplace a(blocked);
+        put(a.temp_path(), "data");
+        QVERIFY_THROWS_EXCEPTION(FileError, a.commit());
+    }
+    QCOMPARE(entries(root_), (QStringList{u"blocked.xlsx"_s, u"导出.xlsx"_s}));
+
+    // A target in a folder that does not exist fails at once.
+    QVERIFY_THROWS_EXCEPTION(MissingFileError, files::AtomicReplace(root_ + u"/none/x.xlsx"_s));
+}
+
+QTEST_APPLESS_MAIN(TestFiles)
+#include "test_files.moc"
