@@ -7,3 +7,6 @@ tamsel_add_test(NAME test_archive SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_fixt
 tamsel_add_test(NAME test_archive_audit
                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_fixture.h ${CMAKE_CURRENT_LIST_DIR}/test_archive_audit.cpp
                 LIBS tamsel_core)
+tamsel_add_test(NAME test_workers
+                SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_fixture.h ${CMAKE_CURRENT_LIST_DIR}/test_workers.cpp
+                LIBS tamsel_core)
