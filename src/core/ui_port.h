@@ -1,0 +1,52 @@
+#pragma once
+
+// What pages ask of the desktop: confirmations, notices, file dialogs and the default handlers. The program uses
+// DesktopUi; tests give a fake that records the calls and answers as scripted.
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QWidget;
+
+namespace tamsel {
+
+class UiPort {
+public:
+    virtual ~UiPort() = default;
+
+    // A modal question (the widget layer's MessageBox); true when confirmed. Empty button texts keep the defaults
+    // "OK" and "Cancel".
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text = {},
+                         const QString& cancel_text = {}) = 0;
+
+    // A modal notice with the default buttons; either one only closes it.
+    virtual void inform(QWidget* parent, const QString& title, const QString& content) = 0;
+
+    // File dialogs; an empty result (or list) means the user cancelled.
+    virtual QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter) = 0;
+    virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter) = 0;
+    virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& path,
+                                   const QString& filter) = 0;
+    virtual QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) = 0;
+
+    // The desktop's default handler; its result is not looked at.
+    virtual void open_url(const QUrl& url) = 0;
+};
+
+class DesktopUi final : public UiPort {
+public:
+    bool confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text = {},
+                 const QString& cancel_text = {}) override;
+    void inform(QWidget* parent, const QString& title, const QString& content) override;
+    QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter) override;
+    QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override;
+    QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override;
+    void open_url(const QUrl& url) override;
+};
+
+}  // namespace tamsel

@@ -1,0 +1,31 @@
+#pragma once
+
+// Item views with the layer's look: rounded frame, quiet grid, accent-tinted selection.
+
+#include <QListWidget>
+#include <QTableWidget>
+
+namespace fluent {
+
+class ListWidget final : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListWidget(QWidget* parent = nullptr);
+};
+
+class TableWidget final : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit TableWidget(QWidget* parent = nullptr);
+    TableWidget(int rows, int columns, QWidget* parent = nullptr);
+
+    void setBorderVisible(bool visible);  // the rounded outer frame (on by default)
+    bool isBorderVisible() const { return borderVisible_; }
+    void setBorderRadius(int radius);
+
+private:
+    void setup();
+    bool borderVisible_ = true;
+};
+
+}  // namespace fluent
