@@ -32,9 +32,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path to_path(const QString& path) { return fs::path(path.toStdU16String()); }
+fs::path to_path(const QString& path)
+{
+    return fs::path(path.toStdU16String());
+}
 
-QString from_path(const fs::path& p) { return QDir::fromNativeSeparators(QString::fromStdU16String(p.u16string())); }
+QString from_path(const fs::path& p)
+{
+    return QDir::fromNativeSeparators(QString::fromStdU16String(p.u16string()));
+}
 
 // The errno-style or Windows code of the last failed call of the C run-time on this platform.
 int last_error()
@@ -49,10 +55,9 @@ int last_error()
 // For conditions we detect ourselves: the portable text of a generic error.
 [[noreturn]] void throw_errc(std::errc e, const QString& path)
 {
-    const QString text = QString::fromLocal8Bit(std::make_error_code(e).message()) + u": "_s
-        + QDir::toNativeSeparators(path);
-    if (e == std::errc::no_such_file_or_directory)
-        throw MissingFileError(text);
+    const QString text =
+        QString::fromLocal8Bit(std::make_error_code(e).message()) + u": "_s + QDir::toNativeSeparators(path);
+    if (e == std::errc::no_such_file_or_directory) throw MissingFileError(text);
     throw FileError(text);
 }
 
@@ -81,13 +86,15 @@ public:
         do {
             fd_ = ::open(native.constData(), flags, 0666);
         } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0)
-            throw_error(errno);
+        if (fd_ < 0) throw_error(errno);
 #endif
     }
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
-    ~RawFile() { close_quietly(); }
+    ~RawFile()
+    {
+        close_quietly();
+    }
 
     void write(QByteArrayView data)
     {
@@ -103,8 +110,7 @@ public:
             if (n < 0) {
                 const int error = last_error();
 #ifndef Q_OS_WIN
-                if (error == EINTR)
-                    continue;
+                if (error == EINTR) continue;
 #endif
                 throw_error(error);
             }
@@ -115,21 +121,21 @@ public:
 
     void sync_and_close()
     {
-        if (const int error = platform::sync_fd(fd_); error != 0)
-            throw_error(error);
+        if (const int error = platform::sync_fd(fd_); error != 0) throw_error(error);
         const int fd = std::exchange(fd_, -1);
 #ifdef Q_OS_WIN
-        if (_close(fd) != 0)
-            throw_error(last_error());
+        if (_close(fd) != 0) throw_error(last_error());
 #else
         // A failed close can report a delayed write error; EINTR leaves the state unknown, so it counts too.
-        if (::close(fd) != 0)
-            throw_error(errno);
+        if (::close(fd) != 0) throw_error(errno);
 #endif
     }
 
 private:
-    [[noreturn]] void throw_error(int error) { platform::throw_system_error(error, path_); }
+    [[noreturn]] void throw_error(int error)
+    {
+        platform::throw_system_error(error, path_);
+    }
 
     void close_quietly()
     {
@@ -157,19 +163,15 @@ void remove_quietly(const QString& path)
 
 QString resolve(const QString& path)
 {
-    if (path.isEmpty())
-        return {};
+    if (path.isEmpty()) return {};
     std::error_code ec;
     const fs::path absolute = fs::absolute(to_path(path), ec);
-    if (ec)
-        throw_ec(ec, path);
+    if (ec) throw_ec(ec, path);
     const fs::path resolved = fs::weakly_canonical(absolute, ec);
-    if (ec)
-        throw_ec(ec, path);
+    if (ec) throw_ec(ec, path);
     QString out = from_path(resolved);
     // weakly_canonical keeps a trailing separator of the input ("/a/b/"); a folder is named without it.
-    while (out.size() > 1 && out.endsWith(u'/') && !out.endsWith(u":/"))
-        out.chop(1);
+    while (out.size() > 1 && out.endsWith(u'/') && !out.endsWith(u":/")) out.chop(1);
     return out;
 }
 
@@ -177,48 +179,55 @@ void make_dirs(const QString& path)
 {
     std::error_code ec;
     fs::create_directories(to_path(path), ec);
-    if (ec)
-        throw_ec(ec, path);
+    if (ec) throw_ec(ec, path);
     // create_directories reports no error for a file in the way on some library versions.
-    if (!fs::is_directory(to_path(path), ec))
-        throw_errc(std::errc::not_a_directory, path);
+    if (!fs::is_directory(to_path(path), ec)) throw_errc(std::errc::not_a_directory, path);
 }
 
-QString system_error_text(int error_code) { return platform::system_error_text(error_code); }
+QString system_error_text(int error_code)
+{
+    return platform::system_error_text(error_code);
+}
 
-void throw_system_error(int error_code, const QString& path) { platform::throw_system_error(error_code, path); }
+void throw_system_error(int error_code, const QString& path)
+{
+    platform::throw_system_error(error_code, path);
+}
 
 Kind status(const QString& path)
 {
     std::error_code ec;
     const fs::file_status st = fs::status(to_path(path), ec);
-    if (ec && st.type() != fs::file_type::not_found)
-        throw_ec(ec, path);
+    if (ec && st.type() != fs::file_type::not_found) throw_ec(ec, path);
     switch (st.type()) {
-    case fs::file_type::not_found:
-        return Kind::Missing;
-    case fs::file_type::regular:
-        return Kind::File;
-    case fs::file_type::directory:
-        return Kind::Directory;
-    default:
-        return Kind::Other;
+        case fs::file_type::not_found:
+            return Kind::Missing;
+        case fs::file_type::regular:
+            return Kind::File;
+        case fs::file_type::directory:
+            return Kind::Directory;
+        default:
+            return Kind::Other;
     }
 }
 
 bool is_inside(const QString& path, const QString& root)
 {
     const Qt::CaseSensitivity cs = platform::path_case();
-    const QStringList a = QDir::fromNativeSeparators(path).split(u'/', Qt::SkipEmptyParts);
-    const QStringList b = QDir::fromNativeSeparators(root).split(u'/', Qt::SkipEmptyParts);
-    // Both are absolute: a root-relative mismatch such as "//server" vs "/" is caught by comparing the first part.
-    const bool path_absolute = path.startsWith(u'/') || path.startsWith(u'\\');
-    const bool root_absolute = root.startsWith(u'/') || root.startsWith(u'\\');
-    if (path_absolute != root_absolute || b.size() > a.size())
-        return false;
-    for (qsizetype i = 0; i < b.size(); ++i) {
-        if (a[i].compare(b[i], cs) != 0)
-            return false;
+    const QString a = QDir::fromNativeSeparators(path);
+    const QString b = QDir::fromNativeSeparators(root);
+    // "/x", "//server/x" and "x" are different kinds of start; only the same kind can contain the other.
+    auto leading = [](const QString& s) {
+        qsizetype n = 0;
+        while (n < s.size() && n < 2 && s[n] == u'/') ++n;
+        return n;
+    };
+    if (leading(a) != leading(b)) return false;
+    const QStringList pa = a.split(u'/', Qt::SkipEmptyParts);
+    const QStringList pb = b.split(u'/', Qt::SkipEmptyParts);
+    if (pb.size() > pa.size()) return false;
+    for (qsizetype i = 0; i < pb.size(); ++i) {
+        if (pa[i].compare(pb[i], cs) != 0) return false;
     }
     return true;
 }
@@ -229,10 +238,8 @@ QByteArray read_all(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         // QFile keeps no errno; ask the file system what is wrong for a precise text.
         const Kind kind = status(path);
-        if (kind == Kind::Missing)
-            throw_errc(std::errc::no_such_file_or_directory, path);
-        if (kind == Kind::Directory)
-            throw_errc(std::errc::is_a_directory, path);
+        if (kind == Kind::Missing) throw_errc(std::errc::no_such_file_or_directory, path);
+        if (kind == Kind::Directory) throw_errc(std::errc::is_a_directory, path);
         throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));
     }
     QByteArray data = file.readAll();
@@ -253,8 +260,7 @@ void write_atomic(const QString& path, QByteArrayView data, const QString& temp_
         platform::replace_file(temp, path);
     } catch (...) {
         // Only a file we opened is ours to remove: a folder of that name, for one, is not.
-        if (opened)
-            remove_quietly(temp);
+        if (opened) remove_quietly(temp);
         throw;
     }
 }
@@ -277,24 +283,22 @@ AtomicReplace::AtomicReplace(const QString& target) : target_(target)
     const QString dir = info.absolutePath();
     // A fresh name per writer; created exclusively so no other writer can be handed the same file.
     for (int attempt = 0;; ++attempt) {
-        const QString name = u"."_s + info.fileName() + u"."_s
-            + QUuid::createUuid().toString(QUuid::Id128).left(12) + u".tmp"_s;
+        const QString name =
+            u"."_s + info.fileName() + u"."_s + QUuid::createUuid().toString(QUuid::Id128).left(12) + u".tmp"_s;
         temp_ = dir + u'/' + name;
         try {
             RawFile file(temp_, true);
             file.sync_and_close();
             return;
         } catch (const FileError&) {
-            if (attempt >= 2 || status(temp_) == Kind::Missing)
-                throw;
+            if (attempt >= 2 || status(temp_) == Kind::Missing) throw;
         }
     }
 }
 
 AtomicReplace::~AtomicReplace()
 {
-    if (!committed_)
-        remove_quietly(temp_);
+    if (!committed_) remove_quietly(temp_);
 }
 
 void AtomicReplace::commit()
@@ -311,13 +315,11 @@ void AtomicReplace::commit()
 #else
         const QByteArray native = QFile::encodeName(temp_);
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            platform::throw_system_error(errno, temp_);
+        if (fd < 0) platform::throw_system_error(errno, temp_);
         const int error = platform::sync_fd(fd);
         ::close(fd);
 #endif
-        if (error != 0)
-            platform::throw_system_error(error, temp_);
+        if (error != 0) platform::throw_system_error(error, temp_);
         platform::replace_file(temp_, target_);
         committed_ = true;
     } catch (...) {

@@ -51,10 +51,10 @@ public:
     bool contains(QStringView key) const;
     const Value* find(QStringView key) const;  // nullptr when absent
     Value* find(QStringView key);
-    Value value(QStringView key) const;          // a copy; Null when absent
-    Value& operator[](const QString& key);       // appends Null at the end when absent
-    void insert(const QString& key, Value v);    // replaces in place when present, else appends
-    bool remove(QStringView key);                // true when a member was removed
+    Value value(QStringView key) const;        // a copy; Null when absent
+    Value& operator[](const QString& key);     // appends Null at the end when absent
+    void insert(const QString& key, Value v);  // replaces in place when present, else appends
+    bool remove(QStringView key);              // true when a member was removed
 
     iterator begin();
     iterator end();

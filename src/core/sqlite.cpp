@@ -21,11 +21,9 @@ QString first_keyword(QStringView sql)
     qsizetype i = 0;
     const qsizetype n = sql.size();
     for (;;) {
-        while (i < n && sql[i].isSpace())
-            ++i;
+        while (i < n && sql[i].isSpace()) ++i;
         if (sql.sliced(i).startsWith(u"--")) {
-            while (i < n && sql[i] != u'\n')
-                ++i;
+            while (i < n && sql[i] != u'\n') ++i;
         } else if (sql.sliced(i).startsWith(u"/*")) {
             const qsizetype close = sql.indexOf(u"*/", i + 2);
             i = close < 0 ? n : close + 2;
@@ -34,8 +32,7 @@ QString first_keyword(QStringView sql)
         }
     }
     const qsizetype start = i;
-    while (i < n && sql[i].unicode() < 0x80 && (sql[i].isLetter() || sql[i] == u'_'))
-        ++i;
+    while (i < n && sql[i].unicode() < 0x80 && (sql[i].isLetter() || sql[i] == u'_')) ++i;
     return sql.sliced(start, i - start).toString().toUpper();
 }
 
@@ -75,12 +72,14 @@ Statement& Statement::operator=(Statement&& other) noexcept
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::check_bind(int rc)
 {
-    if (rc != SQLITE_OK)
-        throw_db(db_);
+    if (rc != SQLITE_OK) throw_db(db_);
 }
 
 Statement& Statement::bind(int index, const QString& v)
@@ -97,7 +96,10 @@ Statement& Statement::bind(int index, qint64 v)
     return *this;
 }
 
-Statement& Statement::bind(int index, int v) { return bind(index, static_cast<qint64>(v)); }
+Statement& Statement::bind(int index, int v)
+{
+    return bind(index, static_cast<qint64>(v));
+}
 
 Statement& Statement::bind(int index, double v)
 {
@@ -114,41 +116,40 @@ Statement& Statement::bind(int index, std::nullptr_t)
 Statement& Statement::bind(int index, const QByteArray& v)
 {
     // A null QByteArray would bind NULL; an empty blob is what is meant.
-    check_bind(sqlite3_bind_blob64(stmt_, index, v.isNull() ? "" : v.constData(),
-                                   static_cast<sqlite3_uint64>(v.size()), SQLITE_TRANSIENT));
+    check_bind(sqlite3_bind_blob64(stmt_, index, v.isNull() ? "" : v.constData(), static_cast<sqlite3_uint64>(v.size()),
+                                   SQLITE_TRANSIENT));
     return *this;
 }
 
 Statement& Statement::bind(int index, const QVariant& v)
 {
-    if (v.isNull())
-        return bind(index, nullptr);
+    if (v.isNull()) return bind(index, nullptr);
     switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return bind(index, v.toLongLong());
-    case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-        bool ok = false;
-        const qint64 i = v.toLongLong(&ok);
-        if (!ok || v.toULongLong() > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
-            throw DatabaseError(u"integer out of range for binding"_s);
-        return bind(index, i);
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return bind(index, v.toDouble());
-    case QMetaType::QString:
-        return bind(index, v.toString());
-    case QMetaType::QByteArray:
-        return bind(index, v.toByteArray());
-    default:
-        throw DatabaseError(u"unsupported value type for binding: %1"_s.arg(QString::fromLatin1(v.typeName())));
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return bind(index, v.toLongLong());
+        case QMetaType::ULong:
+        case QMetaType::ULongLong: {
+            bool ok = false;
+            const qint64 i = v.toLongLong(&ok);
+            if (!ok || v.toULongLong() > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+                throw DatabaseError(u"integer out of range for binding"_s);
+            return bind(index, i);
+        }
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return bind(index, v.toDouble());
+        case QMetaType::QString:
+            return bind(index, v.toString());
+        case QMetaType::QByteArray:
+            return bind(index, v.toByteArray());
+        default:
+            throw DatabaseError(u"unsupported value type for binding: %1"_s.arg(QString::fromLatin1(v.typeName())));
     }
 }
 
@@ -157,14 +158,11 @@ bool Statement::step()
     // A write that starts while no transaction is open begins a deferred one, so the scope commits all writes
     // of the operation together (or rolls them back).
     if (write_ && !sqlite3_stmt_busy(stmt_) && sqlite3_get_autocommit(db_)) {
-        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw_db(db_);
+        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) throw_db(db_);
     }
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
     throw_db(db_);
 }
 
@@ -173,20 +171,24 @@ void Statement::reset()
     sqlite3_reset(stmt_);
 }
 
-int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+int Statement::column_count() const
+{
+    return sqlite3_column_count(stmt_);
+}
 
-QString Statement::column_name(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+QString Statement::column_name(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(stmt_, i));
+}
 
 int Statement::index_of(QStringView column) const
 {
     if (names_.empty()) {
         const int n = sqlite3_column_count(stmt_);
-        for (int i = 0; i < n; ++i)
-            names_.push_back(column_name(i));
+        for (int i = 0; i < n; ++i) names_.push_back(column_name(i));
     }
     for (size_t i = 0; i < names_.size(); ++i) {
-        if (names_[i] == column)
-            return static_cast<int>(i);
+        if (names_[i] == column) return static_cast<int>(i);
     }
     throw DatabaseError(u"no such column: %1"_s.arg(column));
 }
@@ -194,35 +196,40 @@ int Statement::index_of(QStringView column) const
 QVariant Statement::value_at(int i) const
 {
     switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_INTEGER:
-        return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt_, i));
-    case SQLITE_FLOAT:
-        return QVariant::fromValue<double>(sqlite3_column_double(stmt_, i));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i));
-    }
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-        return QByteArray(data, sqlite3_column_bytes(stmt_, i));
-    }
-    default:
-        return QVariant();
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt_, i));
+        case SQLITE_FLOAT:
+            return QVariant::fromValue<double>(sqlite3_column_double(stmt_, i));
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i));
+        }
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+            return QByteArray(data, sqlite3_column_bytes(stmt_, i));
+        }
+        default:
+            return QVariant();
     }
 }
 
-QVariant Statement::value(QStringView column) const { return value_at(index_of(column)); }
+QVariant Statement::value(QStringView column) const
+{
+    return value_at(index_of(column));
+}
 
 QString Statement::text(QStringView column) const
 {
     const int i = index_of(column);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-    if (text == nullptr)
-        return QString();
+    if (text == nullptr) return QString();
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i));
 }
 
-qint64 Statement::integer(QStringView column) const { return sqlite3_column_int64(stmt_, index_of(column)); }
+qint64 Statement::integer(QStringView column) const
+{
+    return sqlite3_column_int64(stmt_, index_of(column));
+}
 
 bool Statement::is_null(QStringView column) const
 {
@@ -234,8 +241,7 @@ std::vector<std::pair<QString, QVariant>> Statement::row() const
     std::vector<std::pair<QString, QVariant>> out;
     const int n = sqlite3_column_count(stmt_);
     out.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        out.emplace_back(column_name(i), value_at(i));
+    for (int i = 0; i < n; ++i) out.emplace_back(column_name(i), value_at(i));
     return out;
 }
 
@@ -247,8 +253,7 @@ Connection::Connection(const QString& path, Mode mode)
     // SQLite takes UTF-8 file names on every platform.
     const QByteArray name = path.toUtf8();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (mode == Mode::Create)
-        flags |= SQLITE_OPEN_CREATE;
+    if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -266,18 +271,19 @@ Connection::~Connection()
     sqlite3_close_v2(db_);
 }
 
-void Connection::fail() const { throw_db(db_); }
+void Connection::fail() const
+{
+    throw_db(db_);
+}
 
 Statement Connection::prepare(QStringView sql)
 {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail) != SQLITE_OK)
-        fail();
+    if (sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail) != SQLITE_OK) fail();
     Statement statement(stmt, db_);
-    if (stmt == nullptr)
-        throw DatabaseError(u"empty SQL statement"_s);
+    if (stmt == nullptr) throw DatabaseError(u"empty SQL statement"_s);
     // More than one statement would silently drop the rest.
     for (const char* q = tail; q < utf8.constData() + utf8.size(); ++q) {
         if (!QChar::isSpace(static_cast<unsigned char>(*q)) && *q != ';')
@@ -294,35 +300,39 @@ void Connection::exec(QStringView sql)
     while (p < end) {
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(db_, p, static_cast<int>(end - p), &stmt, &tail) != SQLITE_OK)
-            fail();
+        if (sqlite3_prepare_v2(db_, p, static_cast<int>(end - p), &stmt, &tail) != SQLITE_OK) fail();
         p = tail;
-        if (stmt == nullptr)
-            continue;  // white space or a comment
+        if (stmt == nullptr) continue;  // white space or a comment
         Statement statement(stmt, db_);
         while (statement.step()) {
         }
     }
 }
 
-qint64 Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+qint64 Connection::last_insert_rowid() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
 
-int Connection::changes() const { return sqlite3_changes(db_); }
+int Connection::changes() const
+{
+    return sqlite3_changes(db_);
+}
 
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Connection::in_transaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 void Connection::commit()
 {
-    if (!in_transaction())
-        return;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail();
+    if (!in_transaction()) return;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail();
 }
 
 void Connection::rollback()
 {
-    if (db_ != nullptr && in_transaction())
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (db_ != nullptr && in_transaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 }  // namespace tamsel::sqlite

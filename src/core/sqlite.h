@@ -57,7 +57,7 @@ public:
     // Current row by column name (exact match of the result column's name); an unknown name throws
     // DatabaseError. value(): qint64, double, QString, QByteArray, or a null QVariant for NULL.
     QVariant value(QStringView column) const;
-    QString text(QStringView column) const;  // "" for NULL; numbers as SQLite converts them
+    QString text(QStringView column) const;    // "" for NULL; numbers as SQLite converts them
     qint64 integer(QStringView column) const;  // 0 for NULL
     bool is_null(QStringView column) const;
     std::vector<std::pair<QString, QVariant>> row() const;  // all columns, in order
@@ -71,7 +71,7 @@ private:
 
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
-    bool write_ = false;                   // INSERT/UPDATE/DELETE/REPLACE
+    bool write_ = false;                  // INSERT/UPDATE/DELETE/REPLACE
     mutable std::vector<QString> names_;  // column names, read once
 };
 

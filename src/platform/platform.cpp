@@ -35,8 +35,7 @@ bool is_version(const QString& v)
     static const QRegularExpression pattern(u"\\A\\d+\\.\\d+\\.\\d+\\z"_s);
     // \d matches non-ASCII digits in Unicode mode; the version must be ASCII.
     for (const QChar c : v) {
-        if (c.unicode() >= 0x80)
-            return false;
+        if (c.unicode() >= 0x80) return false;
     }
     return pattern.match(v).hasMatch();
 }
@@ -47,8 +46,7 @@ int sync_dir(const QString& dir)
 {
     const QByteArray native = QFile::encodeName(dir);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    if (fd < 0) return errno;
     const int error = sync_fd(fd);
     ::close(fd);
     return error;
@@ -69,18 +67,19 @@ void set_app_user_model_id(const QString& id)
 QString settings_base_dir()
 {
     const QString local = qEnvironmentVariable("LOCALAPPDATA");
-    if (!local.isEmpty())
-        return local;
+    if (!local.isEmpty()) return local;
     return QDir::homePath();
 }
 
-QString build_version() { return QStringLiteral(TAMSEL_VERSION); }
+QString build_version()
+{
+    return QStringLiteral(TAMSEL_VERSION);
+}
 
 QString installed_version(const QString& app_id)
 {
 #ifdef Q_OS_WIN
-    const std::wstring key =
-        L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + app_id.toStdWString();
+    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + app_id.toStdWString();
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         wchar_t buffer[256];
         DWORD size = sizeof buffer;
@@ -111,14 +110,12 @@ QString system_error_text(int error_code)
 {
 #ifdef Q_OS_WIN
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(error_code), 0, reinterpret_cast<wchar_t*>(&buffer),
-                                   0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(error_code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     QString text = n > 0 ? QString::fromWCharArray(buffer, n).trimmed() : QString();
     LocalFree(buffer);
-    if (text.isEmpty())
-        text = u"Windows error %1"_s.arg(error_code);
+    if (text.isEmpty()) text = u"Windows error %1"_s.arg(error_code);
     return text;
 #else
     // strerror is not thread-safe; the GNU strerror_r returns the text it chose.
@@ -144,8 +141,7 @@ bool is_missing_error(int error_code)
 void throw_system_error(int error_code, const QString& path)
 {
     const QString text = system_error_text(error_code) + u": "_s + QDir::toNativeSeparators(path);
-    if (is_missing_error(error_code))
-        throw MissingFileError(text);
+    if (is_missing_error(error_code)) throw MissingFileError(text);
     throw FileError(text);
 }
 
@@ -153,13 +149,11 @@ int sync_fd(int fd)
 {
 #ifdef Q_OS_WIN
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (handle == INVALID_HANDLE_VALUE)
-        return ERROR_INVALID_HANDLE;
+    if (handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
     return FlushFileBuffers(handle) ? 0 : static_cast<int>(GetLastError());
 #else
     while (::fsync(fd) != 0) {
-        if (errno != EINTR)
-            return errno;
+        if (errno != EINTR) return errno;
     }
     return 0;
 #endif
@@ -184,11 +178,13 @@ void replace_file(const QString& from, const QString& to)
         throw_system_error(error, error == ENOENT && !QFileInfo::exists(from) ? from : to);
     }
     const QString dir = QFileInfo(to).absolutePath();
-    if (const int error = sync_dir(dir); error != 0)
-        throw_system_error(error, dir);
+    if (const int error = sync_dir(dir); error != 0) throw_system_error(error, dir);
 #endif
 }
 
-bool start_detached(const QString& program) { return QProcess::startDetached(program, {}); }
+bool start_detached(const QString& program)
+{
+    return QProcess::startDetached(program, {});
+}
 
 }  // namespace tamsel::platform

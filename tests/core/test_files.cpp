@@ -181,6 +181,8 @@ void TestFiles::is_inside_data()
     // Case counts here; only Windows compares without regard to case.
     QTest::newRow("other case") << u"/A/B/c"_s << u"/a/b"_s << false;
     QTest::newRow("chinese") << u"/照片/档案/x"_s << u"/照片/档案"_s << true;
+    QTest::newRow("network path is not local") << u"//a/b/c"_s << u"/a/b"_s << false;
+    QTest::newRow("relative is not absolute") << u"a/b/c"_s << u"/a/b"_s << false;
     QTest::newRow("chinese prefix") << u"/照片/档案库"_s << u"/照片/档案"_s << false;
 }
 
@@ -236,8 +238,8 @@ void TestFiles::write_atomic_failures_data()
     QTest::addColumn<QString>("target");  // relative to the test folder
     QTest::addColumn<QString>("temp");    // "" for the default
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("temporary is a folder") << u"data.json"_s << u"data.tmp"_s
-                                           << QStringList{u"data.json"_s, u"data.tmp"_s, u"folder"_s};
+    QTest::newRow("temporary is a folder")
+        << u"data.json"_s << u"data.tmp"_s << QStringList{u"data.json"_s, u"data.tmp"_s, u"folder"_s};
     QTest::newRow("target is a folder") << u"folder"_s << QString() << QStringList{u"data.json"_s, u"folder"_s};
     QTest::newRow("parent is a file") << u"data.json/x"_s << QString() << QStringList{u"data.json"_s, u"folder"_s};
     QTest::newRow("parent is missing") << u"nowhere/x"_s << QString() << QStringList{u"data.json"_s, u"folder"_s};
@@ -249,8 +251,7 @@ void TestFiles::write_atomic_failures()
     QFETCH(QString, temp);
     QFETCH(QStringList, left);
     put(root_ + u"/data.json"_s, "old content");
-    if (!temp.isEmpty())
-        QVERIFY(QDir().mkdir(root_ + u"/"_s + temp));
+    if (!temp.isEmpty()) QVERIFY(QDir().mkdir(root_ + u"/"_s + temp));
     QVERIFY(QDir().mkpath(root_ + u"/folder/inner"_s));  // a folder that holds something cannot be renamed over
 
     const QString temp_path = temp.isEmpty() ? QString() : root_ + u"/"_s + temp;

@@ -55,7 +55,10 @@ const QHash<QString, bool>& implementation_defined()
     return table;
 }
 
-QString corpus_dir() { return QStringLiteral(TAMSEL_TESTDATA_DIR "/JSONTestSuite/test_parsing"); }
+QString corpus_dir()
+{
+    return QStringLiteral(TAMSEL_TESTDATA_DIR "/JSONTestSuite/test_parsing");
+}
 
 QString parse_error(const QByteArray& text)
 {
@@ -93,8 +96,7 @@ void TestJson::corpus_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("accept");
     const QDir dir(corpus_dir());
-    if (!dir.exists())
-        QSKIP("JSON conformance corpus not found");
+    if (!dir.exists()) QSKIP("JSON conformance corpus not found");
     const QStringList names = dir.entryList({u"*.json"_s}, QDir::Files, QDir::Name);
     QVERIFY(names.size() > 300);
     for (const QString& name : names) {
@@ -188,8 +190,7 @@ void TestJson::duplicate_keys()
 {
     // The last value wins, at the place of the first; also past the size where the parser switches to a hash.
     QByteArray text = "{\"a\": 1, \"b\": 2";
-    for (int i = 0; i < 40; ++i)
-        text += ", \"k" + QByteArray::number(i) + "\": " + QByteArray::number(i);
+    for (int i = 0; i < 40; ++i) text += ", \"k" + QByteArray::number(i) + "\": " + QByteArray::number(i);
     text += ", \"a\": 3, \"k30\": \"x\"}";
     const json::Value v = json::parse(text);
     const json::Object& o = v.object();
@@ -254,22 +255,23 @@ void TestJson::indented_golden()
 void TestJson::round_trip_keeps_text()
 {
     // Member order, number lexemes and Chinese text come back byte for byte.
-    const QByteArray text = "{\n"
-                            "  \"z\": 1.0,\n"
-                            "  \"a\": 1e5,\n"
-                            "  \"m\": -0,\n"
-                            "  \"big\": 12345678901234567890,\n"
-                            "  \"exp\": 1E+2,\n"
-                            "  \"tiny\": -0.000e-7,\n"
-                            "  \"\xe4\xb8\xad\": \"\xe6\x96\x87\",\n"
-                            "  \"nested\": {\n"
-                            "    \"b\": [],\n"
-                            "    \"a\": [\n"
-                            "      false,\n"
-                            "      null\n"
-                            "    ]\n"
-                            "  }\n"
-                            "}";
+    const QByteArray text =
+        "{\n"
+        "  \"z\": 1.0,\n"
+        "  \"a\": 1e5,\n"
+        "  \"m\": -0,\n"
+        "  \"big\": 12345678901234567890,\n"
+        "  \"exp\": 1E+2,\n"
+        "  \"tiny\": -0.000e-7,\n"
+        "  \"\xe4\xb8\xad\": \"\xe6\x96\x87\",\n"
+        "  \"nested\": {\n"
+        "    \"b\": [],\n"
+        "    \"a\": [\n"
+        "      false,\n"
+        "      null\n"
+        "    ]\n"
+        "  }\n"
+        "}";
     const json::Value v = json::parse(text);
     QCOMPARE(json::write_indented(v), text);
     QCOMPARE(json::write_line(v),
@@ -287,7 +289,8 @@ void TestJson::line_and_canonical()
     o.insert(u"a"_s, json::Value(json::Array{json::Value(1), json::Value(json::Object{})}));
     o.insert(u"B"_s, json::Value(u"中"_s));
     const json::Value v(o);
-    QCOMPARE(json::write_line(v), u"{\"b\": 1, \"\U0001F600\": 2, \"\uFF61\": 3, \"a\": [1, {}], \"B\": \"中\"}"_s.toUtf8());
+    QCOMPARE(json::write_line(v),
+             u"{\"b\": 1, \"\U0001F600\": 2, \"\uFF61\": 3, \"a\": [1, {}], \"B\": \"中\"}"_s.toUtf8());
     // Sorted by code point: U+FF61 before U+1F600, although UTF-16 order says otherwise.
     QCOMPARE(json::write_canonical(v), u"{\"B\":\"中\",\"a\":[1,{}],\"b\":1,\"\uFF61\":3,\"\U0001F600\":2}"_s.toUtf8());
 }
@@ -308,6 +311,11 @@ void TestJson::string_escapes()
 
 void TestJson::object_api()
 {
+    // A narrow string literal would otherwise become a boolean.
+    static_assert(!std::is_constructible_v<json::Value, const char*>);
+    QCOMPARE(json::Value(u"字"), json::Value(u"字"_s));
+    QCOMPARE(json::Value(qsizetype(3)), json::Value(3));
+
     json::Object o;
     QVERIFY(o.empty());
     o[u"x"_s] = json::Value(1);

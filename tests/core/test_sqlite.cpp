@@ -131,9 +131,9 @@ void TestSqlite::scope_rolls_back_on_error()
 
     // A database error inside the scope reaches the caller as DatabaseError and rolls back the same way.
     QVERIFY_THROWS_EXCEPTION(DatabaseError, sqlite::with_connection(db_, [](Connection& c) {
-        c.prepare(u"INSERT INTO t(id, name) VALUES (1, 'a')").step();
-        c.prepare(u"INSERT INTO t(id, name) VALUES (1, 'b')").step();
-    }));
+                                 c.prepare(u"INSERT INTO t(id, name) VALUES (1, 'a')").step();
+                                 c.prepare(u"INSERT INTO t(id, name) VALUES (1, 'b')").step();
+                             }));
     QCOMPARE(committed_rows(db_), 0);
 }
 
@@ -141,8 +141,9 @@ void TestSqlite::failed_commit_rolls_back_and_closes()
 {
     {
         Connection c(db_);
-        c.exec(u"CREATE TABLE parent(id INTEGER PRIMARY KEY);"
-               u"CREATE TABLE child(pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)");
+        c.exec(
+            u"CREATE TABLE parent(id INTEGER PRIMARY KEY);"
+            u"CREATE TABLE child(pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)");
     }
     QString message;
     try {

@@ -33,19 +33,15 @@ private slots:
 void TestText::white_space_set()
 {
     QList<char32_t> expected;
-    for (char32_t c = 0x09; c <= 0x0D; ++c)
-        expected << c;
-    for (char32_t c = 0x1C; c <= 0x20; ++c)
-        expected << c;
+    for (char32_t c = 0x09; c <= 0x0D; ++c) expected << c;
+    for (char32_t c = 0x1C; c <= 0x20; ++c) expected << c;
     expected << 0x85 << 0xA0 << 0x1680;
-    for (char32_t c = 0x2000; c <= 0x200A; ++c)
-        expected << c;
+    for (char32_t c = 0x2000; c <= 0x200A; ++c) expected << c;
     expected << 0x2028 << 0x2029 << 0x202F << 0x205F << 0x3000;
 
     QList<char32_t> found;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-        if (is_ws(c))
-            found << c;
+        if (is_ws(c)) found << c;
     }
     QCOMPARE(found, expected);
 }
@@ -203,8 +199,7 @@ void TestText::parse_int()
     QFETCH(qint64, value);
     const std::optional<qint64> r = tamsel::parse_int(text);
     QCOMPARE(r.has_value(), ok);
-    if (ok)
-        QCOMPARE(*r, value);
+    if (ok) QCOMPARE(*r, value);
 }
 
 void TestText::parse_double_data()
@@ -239,8 +234,7 @@ void TestText::parse_double()
     QFETCH(double, value);
     const std::optional<double> r = tamsel::parse_double(text);
     QCOMPARE(r.has_value(), ok);
-    if (ok)
-        QCOMPARE(*r, value);
+    if (ok) QCOMPARE(*r, value);
 }
 
 void TestText::format_numbers()
