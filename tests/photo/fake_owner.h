@@ -112,7 +112,7 @@ public:
     std::vector<Notice> notices;
     int refreshes = 0;
     std::function<void()> refresh_error;
-    FakeUi fake_ui;
+    tamsel::FakeUi fake_ui;
 
 private:
     tamsel::Settings settings_;
