@@ -1,0 +1,211 @@
+// Choice-list semantics the pages rely on, theme switching of registered sheets, and the icon set.
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "fluent/fluent.h"
+
+using namespace fluent;
+
+namespace {
+// The colour of the most opaque pixel: the ink of a glyph.
+QColor inkOf(const QIcon& icon)
+{
+    const QImage img = icon.pixmap(QSize(40, 40), 1.0).toImage();
+    QColor ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!ink.isValid() || img.pixelColor(x, y).alpha() > ink.alpha()) ink = img.pixelColor(x, y);
+    return ink;
+}
+}  // namespace
+
+class WidgetsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setIconsDir(QStringLiteral(TAMSEL_ASSETS_DIR "/icons"));
+        setTheme(Theme::LIGHT);
+    }
+
+    void firstEntryBecomesCurrent_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<int>("how");  // 0 addItem, 1 addItems
+        for (bool editable : {false, true})
+            for (int how : {0, 1})
+                QTest::addRow("%s/%d", editable ? "editable" : "plain", how) << editable << how;
+    }
+
+    void firstEntryBecomesCurrent()
+    {
+        QFETCH(bool, editable);
+        QFETCH(int, how);
+        std::unique_ptr<ComboBox> box(editable ? new EditableComboBox() : new ComboBox());
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QString());
+        QSignalSpy index(box.get(), &QComboBox::currentIndexChanged);
+        QSignalSpy text(box.get(), &QComboBox::currentTextChanged);
+        const QStringList entries = {QStringLiteral("扣分"), QStringLiteral("加分")};
+        if (how == 0) {
+            for (const QString& e : entries) box->addItem(e);
+        } else {
+            box->addItems(entries);
+        }
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(box->currentText(), entries[0]);
+        QCOMPARE(index.count(), 1);
+        QCOMPARE(text.count(), 1);
+        QCOMPARE(text.first().first().toString(), entries[0]);
+        if (editable) QCOMPARE(box->lineEdit()->text(), box->currentText());
+        box->clear();
+        QCOMPARE(box->currentIndex(), -1);
+    }
+
+    void editableTextChangesAreReportedOnce()
+    {
+        EditableComboBox box;
+        box.addItems({QStringLiteral("J2401"), QStringLiteral("Z260101")});
+        QSignalSpy spy(&box, &QComboBox::currentTextChanged);
+
+        QTest::keyClicks(box.lineEdit(), QStringLiteral("x"));  // typed
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.takeFirst().first().toString(), QStringLiteral("J2401x"));
+
+        box.setCurrentIndex(1);  // picked
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.takeFirst().first().toString(), QStringLiteral("Z260101"));
+
+        box.setText(QStringLiteral("Z2101"));  // set by code, three ways
+        box.setCurrentText(QStringLiteral("J2305"));
+        box.setEditText(QString());
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(spy.at(0).first().toString(), QStringLiteral("Z2101"));
+        QCOMPARE(spy.at(1).first().toString(), QStringLiteral("J2305"));
+        QCOMPARE(spy.at(2).first().toString(), QString());
+        spy.clear();
+
+        box.setText(QString());  // no change, no signal
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(box.count(), 2);  // typing never adds entries
+    }
+
+    void placeholderOfEditableList()
+    {
+        EditableComboBox box;
+        box.setPlaceholderText(QStringLiteral("可选择或输入临时项目，如征文加分"));
+        QCOMPARE(box.lineEdit()->placeholderText(), QStringLiteral("可选择或输入临时项目，如征文加分"));
+        QCOMPARE(box.placeholderText(), QStringLiteral("可选择或输入临时项目，如征文加分"));
+    }
+
+    void themeSwitchReappliesRegisteredSheets()
+    {
+        const QString light = QStringLiteral("QScrollArea {border: none; background: #f5f5f5;}");
+        const QString dark = QStringLiteral("QScrollArea {border: none; background: #202020;}");
+        ScrollArea page;
+        auto* content = new QWidget();
+        content->setObjectName(QStringLiteral("pageContent"));
+        page.setWidget(content);
+        const QString contentLight = QStringLiteral("QWidget#pageContent {background: #f5f5f5;}");
+        const QString contentDark = QStringLiteral("QWidget#pageContent {background: #202020;}");
+        setCustomStyleSheet(&page, light, dark);
+        setCustomStyleSheet(content, contentLight, contentDark);
+        addStyleSheet(&page, CustomStyleSheet(&page));
+        addStyleSheet(content, CustomStyleSheet(content));
+        QCOMPARE(page.styleSheet(), light);
+        QCOMPARE(content->styleSheet(), contentLight);
+        {
+            // A registered widget that is gone by the next switch is simply dropped.
+            QWidget gone;
+            setCustomStyleSheet(&gone, light, dark);
+            addStyleSheet(&gone, CustomStyleSheet(&gone));
+        }
+
+        QSignalSpy changed(themeNotifier(), &ThemeNotifier::themeChanged);
+        QPointer<QWidget> same = content;
+        setTheme(Theme::DARK);
+        QVERIFY(isDarkTheme());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(page.styleSheet(), dark);
+        QCOMPARE(content->styleSheet(), contentDark);
+        QCOMPARE(page.widget(), same.data());  // nothing rebuilt
+
+        setTheme(Theme::DARK);  // no change, no signal
+        QCOMPARE(changed.count(), 1);
+        setTheme(Theme::LIGHT);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(page.styleSheet(), light);
+        QCOMPARE(content->styleSheet(), contentLight);
+        QCOMPARE(CustomStyleSheet(&page).content(Theme::DARK), dark);
+    }
+
+    void themeColor()
+    {
+        QSignalSpy spy(themeNotifier(), &ThemeNotifier::themeColorChanged);
+        setThemeColor(QStringLiteral("#2563eb"));
+        QCOMPARE(fluent::themeColor(), QColor(0x25, 0x63, 0xeb));
+        QCOMPARE(colors().accent, QColor(0x25, 0x63, 0xeb));
+        setThemeColor(QStringLiteral("#2563eb"));
+        QVERIFY(spy.count() <= 1);
+        setThemeColor(QStringLiteral("not a colour"));  // ignored
+        QCOMPARE(fluent::themeColor(), QColor(0x25, 0x63, 0xeb));
+    }
+
+    void everyIconHasItsGlyph()
+    {
+        for (int i = 0; i < FLUENT_ICON_COUNT; ++i) {
+            const auto name = FluentIcon(i);
+            QVERIFY2(iconAvailable(name), qPrintable(iconFileName(name)));
+            const QPixmap pm = icon(name).pixmap(QSize(16, 16), 2.0);
+            QCOMPARE(pm.size(), QSize(32, 32));  // crisp at a device pixel ratio of 2
+            QVERIFY(inkOf(icon(name)).alpha() > 200);  // something is drawn
+        }
+    }
+
+    void iconsFollowTheTheme()
+    {
+        const QIcon add = icon(FluentIcon::ADD);
+        setTheme(Theme::LIGHT);
+        QVERIFY(inkOf(add).alpha() > 200);
+        QVERIFY(inkOf(add).lightness() < 60);
+        setTheme(Theme::DARK);  // the same icon object, drawn again
+        QVERIFY(inkOf(add).lightness() > 200);
+        setTheme(Theme::LIGHT);
+        const QPixmap disabled = icon(FluentIcon::ADD).pixmap(QSize(20, 20), QIcon::Disabled);
+        QVERIFY(!disabled.isNull());
+    }
+
+    void missingGlyphGivesEmptyIcon()
+    {
+        QTemporaryDir empty;
+        setIconsDir(empty.path());
+        QVERIFY(icon(FluentIcon::SAVE).isNull());
+        QVERIFY(icon(FluentIcon::SAVE).pixmap(QSize(16, 16)).isNull());
+        PrimaryPushButton button(FluentIcon::SAVE, QStringLiteral("保存这笔计分"));
+        QVERIFY(button.icon().isNull());
+        button.grab();  // draws without an icon
+        setIconsDir(QStringLiteral(TAMSEL_ASSETS_DIR "/icons"));
+        QVERIFY(!icon(FluentIcon::SAVE).isNull());
+    }
+
+    void buttonsKeepTheirIcons()
+    {
+        PushButton plain(FluentIcon::FOLDER, QStringLiteral("选择档案库目录"));
+        PrimaryPushButton primary(FluentIcon::EDIT, QStringLiteral("录入计分"));
+        QCOMPARE(plain.text(), QStringLiteral("选择档案库目录"));
+        QVERIFY(!plain.icon().isNull());
+        QVERIFY(!primary.icon().isNull());
+        // Text on the accent fill is white in light mode, and so is the primary button's icon.
+        QVERIFY(inkOf(primary.icon()).lightness() > 240);
+        QVERIFY(inkOf(plain.icon()).lightness() < 60);
+    }
+};
+
+QTEST_MAIN(WidgetsTest)
+#include "test_widgets.moc"
