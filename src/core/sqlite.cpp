@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -9,6 +10,9 @@ using namespace Qt::StringLiterals;
 namespace tamsel::sqlite {
 
 namespace {
+
+// SQLite copies the bound bytes (SQLITE_TRANSIENT, spelled without the macro's C-style cast).
+const sqlite3_destructor_type transient = reinterpret_cast<sqlite3_destructor_type>(static_cast<intptr_t>(-1));
 
 [[noreturn]] void throw_db(sqlite3* db)
 {
@@ -85,8 +89,8 @@ void Statement::check_bind(int rc)
 Statement& Statement::bind(int index, const QString& v)
 {
     const QByteArray utf8 = v.toUtf8();
-    check_bind(sqlite3_bind_text64(stmt_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8));
+    check_bind(sqlite3_bind_text64(stmt_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), transient,
+                                   SQLITE_UTF8));
     return *this;
 }
 
@@ -117,7 +121,7 @@ Statement& Statement::bind(int index, const QByteArray& v)
 {
     // A null QByteArray would bind NULL; an empty blob is what is meant.
     check_bind(sqlite3_bind_blob64(stmt_, index, v.isNull() ? "" : v.constData(), static_cast<sqlite3_uint64>(v.size()),
-                                   SQLITE_TRANSIENT));
+                                   transient));
     return *this;
 }
 

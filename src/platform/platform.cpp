@@ -12,9 +12,13 @@
 #include <cstring>
 
 #ifdef Q_OS_WIN
+// clang-format off
+#include <windows.h>
 #include <io.h>
 #include <shobjidl.h>
-#include <windows.h>
+// clang-format on
+
+#include <string>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,14 +83,20 @@ QString build_version()
 QString installed_version(const QString& app_id)
 {
 #ifdef Q_OS_WIN
-    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + app_id.toStdWString();
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        wchar_t buffer[256];
-        DWORD size = sizeof buffer;
-        const LSTATUS rc = RegGetValueW(root, key.c_str(), L"DisplayVersion", RRF_RT_REG_SZ, nullptr, buffer, &size);
-        if (rc == ERROR_SUCCESS) {
-            const QString version = QString::fromWCharArray(buffer).trimmed();
-            return is_version(version) ? version : u"0.0.0"_s;
+    // The uninstall key carries the id itself, or the id with "_is1" as some installers name it; per user first.
+    const std::wstring base = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + app_id.toStdWString();
+    for (const std::wstring& key : {base, base + L"_is1"}) {
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            wchar_t buffer[256];
+            DWORD size = sizeof buffer;
+            const LSTATUS rc =
+                RegGetValueW(root, key.c_str(), L"DisplayVersion", RRF_RT_REG_SZ, nullptr, buffer, &size);
+            if (rc == ERROR_SUCCESS) {
+                const QString version = QString::fromWCharArray(buffer);
+                return is_version(version) ? version : u"0.0.0"_s;
+            }
+            if (rc == ERROR_MORE_DATA)  // recorded, but far too long for a version
+                return u"0.0.0"_s;
         }
     }
     return u"0.0.0"_s;
