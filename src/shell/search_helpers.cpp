@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -121,6 +122,19 @@ QStringList category_list(const QStringList& workflow_categories, const QStringL
         }
     }
     return names;
+}
+
+QString tooltip_markup(const QString& plain)
+{
+    return Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal);
+}
+
+QString error_text(const std::exception& error)
+{
+    if (const auto* ours = dynamic_cast<const Error*>(&error)) {
+        return ours->message();
+    }
+    return QString::fromUtf8(error.what());
 }
 
 QString status_of(const QHash<QString, QString>& audit_status, const QString& id)

@@ -14,6 +14,7 @@
 #include <QStringView>
 
 #include <array>
+#include <exception>
 
 namespace tamsel::search {
 
@@ -45,6 +46,13 @@ QString row_tooltip(const QString& original, const json::Object& details, const 
 // The entries of the category filter after "全部分类": the workflows' categories, then the records' categories
 // in their order, first occurrence kept.
 QStringList category_list(const QStringList& workflow_categories, const QStringList& record_categories);
+
+// The tooltip as escaped rich text, so that outside text (notes, file names) is never read as markup; the line
+// breaks of `plain` stay line breaks.
+QString tooltip_markup(const QString& plain);
+
+// The text of an error for a message bar: our own message, or what the standard library says.
+QString error_text(const std::exception& error);
 
 // The status of a record: its audit entry, or "未核对".
 QString status_of(const QHash<QString, QString>& audit_status, const QString& id);
