@@ -1,0 +1,127 @@
+#include "shell/main_window.h"
+
+#include "core/archive.h"
+#include "core/settings.h"
+#include "core/ui_port.h"
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace tamsel {
+
+namespace {
+
+constexpr int kNavigationMinimumExpandWidth = 1050;
+constexpr int kNavigationExpandWidth = 200;
+
+}  // namespace
+
+QString settings_home(const QString& home)
+{
+    if (!home.isEmpty())
+        return home;
+    return QDir(platform::settings_base_dir()).filePath(u"QelvarTamsel"_s);
+}
+
+Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::FluentWindow(nullptr), ui_(std::move(ui))
+{
+    if (!ui_)
+        ui_ = std::make_unique<DesktopUi>();
+    minimize_to_tray = false;
+    force_exit = false;
+    setMicaEffectEnabled(false);
+    build_navigation();
+    build_settings_home(home);
+    build_archive();
+    // The update controller is built here.
+    apply_theme();
+    build_frame();
+    // The to-do step (store, board and page) goes here.
+    // The class-query step (class index and query page) goes here.
+    // The search page goes here.
+    // The import step (three workflows with the score page between the first two) goes here.
+    connect(stackedWidget, &QStackedWidget::currentChanged, this, [this] {
+        try {
+            workflow_changed();
+        } catch (const std::exception& e) {
+            qWarning("page change: %s", e.what());
+        }
+    });
+    // The settings page goes here.
+    // The search page's category filter and first search go here.
+    setAcceptDrops(true);
+    navigationInterface->expand(false);
+}
+
+Window::~Window()
+{
+    // A running thread must never be destroyed; an audit always ends by itself.
+    if (audit_worker) {
+        audit_worker->wait();
+        delete audit_worker;
+    }
+}
+
+void Window::build_navigation()
+{
+    navigationInterface->setMinimumExpandWidth(kNavigationMinimumExpandWidth);
+    navigationInterface->setExpandWidth(kNavigationExpandWidth);
+}
+
+void Window::build_settings_home(const QString& home)
+{
+    settings_ = std::make_unique<Settings>(settings_home(home));
+}
+
+void Window::build_archive()
+{
+    // A hand-edited file may lack the key or hold something else; the first-start folder then serves this run,
+    // and the file is left as it is.
+    const json::Value* stored = settings_->data.find(u"archive_root"_s);
+    QString root = stored && stored->is_string() ? stored->to_string() : QString();
+    if (root.isEmpty())
+        root = QDir::toNativeSeparators(QDir(settings_->home).filePath(u"照片档案"_s));
+    archive_ = std::make_unique<Archive>(root);
+}
+
+void Window::apply_theme()
+{
+    const json::Value* theme = settings_->data.find(u"theme"_s);
+    const bool dark = theme && theme->is_string() && theme->to_string() == u"dark"_s;
+    fluent::setTheme(dark ? fluent::Theme::DARK : fluent::Theme::LIGHT);
+    fluent::setThemeColor(u"#2563eb"_s);
+}
+
+void Window::build_frame()
+{
+    setWindowTitle(u"Qelvar Tamsel"_s);
+    resize(1180, 840);
+    setMinimumSize(920, 720);
+}
+
+void Window::set_archive(const Archive& archive)
+{
+    archive_ = std::make_unique<Archive>(archive);
+}
+
+void Window::refresh_search()
+{
+    // The search page fills this in.
+}
+
+void Window::switch_to(QWidget* page)
+{
+    switchTo(page);
+}
+
+void Window::add_import_workflow(ImportWorkflow* flow)
+{
+    import_workflows_.append(flow);
+    if (!active_workflow)
+        active_workflow = flow;
+}
+
+}  // namespace tamsel

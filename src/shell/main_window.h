@@ -1,0 +1,99 @@
+#pragma once
+
+// The one main window: it builds and owns the settings, the archive and every page, and it is the owner that pages
+// reach each other through.
+
+#include "core/owner.h"
+#include "core/ui_port.h"
+#include "fluent/fluent.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QThread;
+
+namespace tamsel {
+
+class Archive;
+class Settings;
+
+class Window final : public fluent::FluentWindow, public Owner {
+    Q_OBJECT
+
+public:
+    // `home` is the settings home itself; empty means the folder "QelvarTamsel" in the platform's settings base
+    // folder. `ui` defaults to the desktop's dialogs. Every failure of a step propagates.
+    explicit Window(const QString& home = {}, std::unique_ptr<UiPort> ui = {});
+    ~Window() override;
+
+    // Owner
+    QWidget* window_widget() override { return this; }
+    NavPage page(const QString& name, const QString& title, const QString& subtitle, fluent::FluentIcon icon,
+                 bool bottom = false) override;
+    void notify(const QString& title, const QString& message, bool error = false) override;
+    Settings& settings() override { return *settings_; }
+    Archive& archive() override { return *archive_; }
+    QList<PhotoWorkflow*> workflows() const override { return workflows_; }
+    void refresh_search() override;
+    QWidget* settings_page() override { return settings_page_; }
+    ScorePage* score_page() override { return nullptr; }
+    void switch_to(QWidget* page) override;
+    UiPort& ui() override { return *ui_; }
+
+    // Replaces the archive whole (a change of the archive root).
+    void set_archive(const Archive& archive);
+
+    // The import workflows as the drop, close and page-switch handling see them, in navigation order. The first one
+    // added becomes the active workflow.
+    void add_import_workflow(ImportWorkflow* flow);
+    const QList<ImportWorkflow*>& import_workflows() const { return import_workflows_; }
+    ImportWorkflow* active_workflow = nullptr;  // receives dropped files: the import page shown last
+
+    bool audit_running() const;
+    bool import_running() const;
+    bool capture_pending() const;
+
+    // Follows the page stack: the import page shown becomes active; other pages' cameras are let go.
+    void workflow_changed();
+
+    // A close hides the window to the tray (set by the tray controller when a tray exists).
+    bool minimize_to_tray = false;
+    // A close is a real close, subject to the busy checks (tray quit, installer hand-over).
+    bool force_exit = false;
+    // The last audit worker of the search page; null until the first audit. The window owns it: replace only a
+    // finished worker, releasing it with deleteLater.
+    QThread* audit_worker = nullptr;
+
+signals:
+    void hiddenToTray();
+    void updateNotice(const QString& title, const QString& message);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void build_navigation();
+    void build_settings_home(const QString& home);
+    void build_archive();
+    void apply_theme();
+    void build_frame();
+
+    std::unique_ptr<UiPort> ui_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Archive> archive_;
+    QList<PhotoWorkflow*> workflows_;
+    QList<ImportWorkflow*> import_workflows_;
+    QWidget* settings_page_ = nullptr;
+};
+
+// The settings home for `home` (empty: "QelvarTamsel" in the platform's settings base folder).
+QString settings_home(const QString& home);
+
+}  // namespace tamsel

@@ -1,0 +1,192 @@
+// Start-up of the real program: hand-over to a running instance, the two failure messages (read from standard
+// error) and the take-over of a socket left by a killed owner. Each test has its own LOCALAPPDATA and TMPDIR, so
+// the fixed server name lives in a folder of its own.
+
+#include "fake_tray.h"
+
+#include "core/error.h"
+#include "core/settings.h"
+#include "shell/main_window.h"
+#include "shell/single_instance.h"
+#include "shell/tray_controller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kProcessMs = 30000;
+
+// What the program reported, from its title on: Qt's own warnings may come before it.
+QString reported(QProcess* process)
+{
+    const QString text = QString::fromUtf8(process->readAllStandardError());
+    const qsizetype at = text.indexOf(u"Tamsel无法启动\n"_s);
+    return at < 0 ? text : text.mid(at);
+}
+
+bool connect_once(const QString& name)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    return socket.waitForConnected(300);
+}
+
+}  // namespace
+
+class TestStartup final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        QVERIFY(QDir().mkpath(local_app_data()));
+        QVERIFY(QDir().mkpath(temp()));
+        QVERIFY(QDir().mkpath(runtime()));
+        QVERIFY(QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        processes_.clear();
+    }
+
+    void cleanup()
+    {
+        for (const auto& process : processes_) {
+            process->kill();
+            process->waitForFinished(kProcessMs);
+        }
+        processes_.clear();
+        dir_.reset();
+    }
+
+    void second_start_shows_the_running_window()
+    {
+        // The running instance: guard, window and tray as start-up builds them, under the program's server name.
+        QObject scope;
+        tamsel::SingleInstance guard(&scope, socket_path());
+        QVERIFY(guard.start());
+        tamsel::Window window(dir_->filePath(u"owner"_s));
+        tamsel::test::FakeTraySystem system(true);
+        tamsel::TrayController tray(qApp, &window, QIcon(), system);
+        guard.set_activation_handler([&tray] { tray.restore_main(); });
+        window.showMaximized();
+        QVERIFY(!window.close());
+        QVERIFY(!window.isVisible());
+
+        QProcess* second = start_program();
+        QSignalSpy finished(second, &QProcess::finished);
+        QVERIFY(finished.wait(kProcessMs));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(!reported(second).contains(u"Tamsel无法启动"_s));
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(!window.isMaximized());
+        // The second start built nothing: no settings home of its own.
+        QVERIFY(!QFile::exists(local_app_data() + u"/QelvarTamsel"_s));
+        QApplication::setQuitOnLastWindowClosed(true);
+    }
+
+    void malformed_settings_stop_start_up()
+    {
+        const QString home = local_app_data() + u"/QelvarTamsel"_s;
+        QVERIFY(QDir().mkpath(home));
+        QFile file(home + u"/settings.json"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"theme\": \"dark\",");
+        file.close();
+        QString reason;
+        try {
+            tamsel::Settings settings(home);
+        } catch (const tamsel::Error& e) {
+            reason = e.message();
+        }
+        QVERIFY(!reason.isEmpty());
+
+        QProcess* program = start_program();
+        QVERIFY(program->waitForFinished(kProcessMs));
+        QCOMPARE(program->exitCode(), 1);
+        QCOMPARE(reported(program),
+                 u"Tamsel无法启动\n请检查配置文件及档案库目录是否可读写。\n\n"_s + reason + u'\n');
+        QVERIFY(!QFile::exists(home + u"/settings.tmp"_s));
+    }
+
+    void guard_failure_stops_start_up()
+    {
+        // A folder where the socket file should be: nobody answers and nothing can listen.
+        QVERIFY(QDir().mkpath(socket_path()));
+        QString reason;
+        {
+            QObject scope;
+            tamsel::SingleInstance guard(&scope, socket_path());
+            try {
+                guard.start();
+            } catch (const tamsel::FileError& e) {
+                reason = e.message();
+            }
+        }
+        QVERIFY(reason.startsWith(u"无法建立单实例通信："_s));
+
+        QProcess* program = start_program();
+        QVERIFY(program->waitForFinished(kProcessMs));
+        QCOMPARE(program->exitCode(), 1);
+        QCOMPARE(reported(program), u"Tamsel无法启动\n"_s + reason + u'\n');
+        // No window was built: no settings home.
+        QVERIFY(!QFile::exists(local_app_data() + u"/QelvarTamsel"_s));
+    }
+
+    void stale_socket_of_a_killed_owner_does_not_block()
+    {
+        QProcess* first = start_program();
+        QTRY_VERIFY_WITH_TIMEOUT(connect_once(socket_path()), kProcessMs);
+        first->kill();
+        QVERIFY(first->waitForFinished(kProcessMs));
+        QVERIFY(QFile::exists(socket_path()));
+        QVERIFY(!connect_once(socket_path()));
+
+        QProcess* second = start_program();
+        QTRY_VERIFY_WITH_TIMEOUT(connect_once(socket_path()), kProcessMs);
+        QCOMPARE(second->state(), QProcess::Running);
+
+        // And it is a real owner: a further start hands over and ends with 0.
+        QProcess* third = start_program();
+        QVERIFY(third->waitForFinished(kProcessMs));
+        QCOMPARE(third->exitCode(), 0);
+        QCOMPARE(second->state(), QProcess::Running);
+    }
+
+private:
+    QString local_app_data() const { return dir_->filePath(u"local"_s); }
+    QString temp() const { return dir_->filePath(u"tmp"_s); }
+    QString runtime() const { return dir_->filePath(u"runtime"_s); }
+    QString socket_path() const { return temp() + u'/' + QString::fromUtf16(tamsel::INSTANCE_NAME); }
+
+    QProcess* start_program()
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LOCALAPPDATA"_s, local_app_data());
+        env.insert(u"TMPDIR"_s, temp());
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime());
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"TAMSEL_STARTUP_ERRORS_TO_STDERR"_s, u"1"_s);
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(TAMSEL_BIN_DIR "/tamsel"), {});
+        processes_.push_back(std::move(process));
+        return processes_.back().get();
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
