@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 
 #include <openssl/evp.h>
@@ -181,6 +182,23 @@ QString compose_subject(const json::Object& details, const QString& typed)
         parts.append(typed);
     return parts.join(u'_');
 }
+
+// Days, categories, kinds, subjects, notes and details repeat across records: sharing one string per distinct
+// value keeps a result of many records to a few allocations per record.
+class SharedTexts final {
+public:
+    QString operator()(QString text)
+    {
+        const auto it = pool_.constFind(text);
+        if (it != pool_.cend())
+            return *it;
+        pool_.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> pool_;
+};
 
 }  // namespace
 
@@ -382,8 +400,12 @@ std::vector<PhotoRecord> Archive::search(const QString& query, const QString& ca
             if (!end.isEmpty())
                 statement.bind(4, end);
             std::vector<PhotoRecord> records;
-            while (statement.step())
-                records.push_back(read_record(statement));
+            SharedTexts shared;
+            while (statement.step()) {
+                PhotoRecord& r = records.emplace_back(read_record(statement));
+                for (QString* repeated : {&r.day, &r.category, &r.kind, &r.subject, &r.note, &r.details})
+                    *repeated = shared(std::move(*repeated));
+            }
             return records;
         },
         sqlite::Connection::Mode::MustExist);
