@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 
 #include <QDir>
-#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -56,14 +55,7 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
     navigationInterface->expand(false);
 }
 
-Window::~Window()
-{
-    // A running thread must never be destroyed; an audit always ends by itself.
-    if (audit_worker) {
-        audit_worker->wait();
-        delete audit_worker;
-    }
-}
+Window::~Window() = default;
 
 void Window::build_navigation()
 {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QCloseEvent;
@@ -65,9 +66,8 @@ public:
     bool minimize_to_tray = false;
     // A close is a real close, subject to the busy checks (tray quit, installer hand-over).
     bool force_exit = false;
-    // The last audit worker of the search page; null until the first audit. The window owns it: replace only a
-    // finished worker, releasing it with deleteLater.
-    QThread* audit_worker = nullptr;
+    // The last audit worker, owned by the search page that started it; null until the first audit.
+    std::function<QThread*()> audit_worker = [] { return static_cast<QThread*>(nullptr); };
 
 signals:
     void hiddenToTray();

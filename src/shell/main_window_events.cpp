@@ -17,7 +17,8 @@ namespace tamsel {
 
 bool Window::audit_running() const
 {
-    return audit_worker && audit_worker->isRunning();
+    const QThread* worker = audit_worker ? audit_worker() : nullptr;
+    return worker && worker->isRunning();
 }
 
 bool Window::import_running() const

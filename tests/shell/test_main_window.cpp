@@ -196,7 +196,8 @@ private slots:
         QVERIFY(window.acceptDrops());
         QVERIFY(!window.minimize_to_tray);
         QVERIFY(!window.force_exit);
-        QVERIFY(!window.audit_worker);
+        QVERIFY(!window.audit_worker());
+        QVERIFY(!window.audit_running());
         QVERIFY(window.workflows().isEmpty());
         QVERIFY(!window.settings_page());
         QVERIFY(!window.score_page());
@@ -341,9 +342,8 @@ private slots:
             flows[importing]->importing_ = true;
         if (capturing >= 0)
             flows[capturing]->capture_ = true;
-        auto* worker = new BusyThread;
-        window.audit_worker = worker;
-        auto release = qScopeGuard([worker] { worker->finish(); });
+        auto worker = std::make_unique<BusyThread>();
+        window.audit_worker = [&worker] { return worker.get(); };
         if (audit)
             worker->begin();
 
@@ -422,9 +422,8 @@ private slots:
             flows[importing]->importing_ = true;
         if (capturing >= 0)
             flows[capturing]->capture_ = true;
-        auto* worker = new BusyThread;
-        window.audit_worker = worker;
-        auto release = qScopeGuard([worker] { worker->finish(); });
+        auto worker = std::make_unique<BusyThread>();
+        window.audit_worker = [&worker] { return worker.get(); };
         if (audit)
             worker->begin();
 

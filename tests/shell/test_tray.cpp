@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,9 +158,8 @@ private slots:
         TrayController tray(qApp, window_.get(), icon_, system);
         int quits = 0;
         tray.quit = [&quits] { ++quits; };
-        auto* worker = new BusyThread;
-        window_->audit_worker = worker;
-        auto release = qScopeGuard([worker] { worker->finish(); });
+        auto worker = std::make_unique<BusyThread>();
+        window_->audit_worker = [&worker] { return worker.get(); };
         worker->begin();
         window_->hide();
 
