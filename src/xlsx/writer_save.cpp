@@ -408,8 +408,12 @@ private:
                                        static_cast<lxw_col_t>(f->last.column - 1)));
         }
         const PrintOptions& print = sheet.print_options_;
-        worksheet_gridlines(ws, static_cast<uint8_t>((sheet.show_grid_lines_ ? LXW_SHOW_SCREEN_GRIDLINES : 0) |
-                                                     (print.grid_lines ? LXW_SHOW_PRINT_GRIDLINES : 0)));
+        // One call sets both kinds, and only switches on what it names: clear both first.
+        worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
+        const int grid = (sheet.show_grid_lines_ ? LXW_SHOW_SCREEN_GRIDLINES : 0) |
+                         (print.grid_lines ? LXW_SHOW_PRINT_GRIDLINES : 0);
+        if (grid != 0)
+            worksheet_gridlines(ws, static_cast<uint8_t>(grid));
         if (print.horizontal_centered)
             worksheet_center_horizontally(ws);
         if (print.vertical_centered)
