@@ -32,13 +32,14 @@ public:
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
         const ThemeColors& pal = fluent::colors();
+        // Weekends look like other days; the header row sits on the pop-up's own colour.
+        const QColor surface = isDarkTheme() ? QColor(0x2c, 0x2c, 0x2c) : QColor(0xf9, 0xf9, 0xf9);
         QTextCharFormat day;
         day.setForeground(pal.text);
-        calendar->setWeekdayTextFormat(Qt::Saturday, day);
-        calendar->setWeekdayTextFormat(Qt::Sunday, day);
+        for (int d = Qt::Monday; d <= Qt::Sunday; ++d) calendar->setWeekdayTextFormat(Qt::DayOfWeek(d), day);
         QTextCharFormat header;
         header.setForeground(pal.secondaryText);
-        header.setBackground(Qt::transparent);
+        header.setBackground(surface);
         calendar->setHeaderTextFormat(header);
         if (auto* prev = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
             prev->setIcon(fluent::icon(FluentIcon::CHEVRON_LEFT));
@@ -97,7 +98,7 @@ void FastCalendarPicker::updateText()
 
 void FastCalendarPicker::showPopup()
 {
-    if (popup_) return;
+    if (popup_ && popup_->isVisible()) return;
     auto* popup = new CalendarPopup(this);
     popup->calendar->setSelectedDate(date_.isValid() ? date_ : QDate::currentDate());
     connect(popup->calendar, &QCalendarWidget::clicked, popup, [this, popup](const QDate& d) {

@@ -26,7 +26,7 @@ public:
     void setDateFormat(Qt::DateFormat format);
     QString dateFormat() const { return format_; }
 
-    // The calendar pop-up; null while closed. Exposed for tests.
+    // The open calendar pop-up (null or hidden once closed). Exposed for tests.
     QWidget* popup() const { return popup_; }
     void showPopup();
 

@@ -201,12 +201,9 @@ InfoBar::InfoBar(InfoBarIcon kind, const QString& title, const QString& content,
 
 void InfoBar::build()
 {
-    const KindLook l = look(kind_);
-    iconLabel_ = new QLabel(this);
+    // The icon is painted by the bar itself so that it follows the theme.
+    iconLabel_ = new QWidget(this);
     iconLabel_->setFixedSize(20, 20);
-    const QColor iconColor = kind_ == InfoBarIcon::INFORMATION ? fluent::colors().accent
-                                                                : (isDarkTheme() ? l.darkIcon : l.lightIcon);
-    iconLabel_->setPixmap(coloredIcon(l.icon, iconColor).pixmap(QSize(20, 20), devicePixelRatioF()));
 
     titleLabel_ = new StrongBodyLabel(this);
     titleLabel_->setTextFormat(Qt::PlainText);
@@ -335,6 +332,9 @@ void InfoBar::paintEvent(QPaintEvent*)
     p.setPen(dark ? QColor(0x1d, 0x1d, 0x1d) : QColor(0, 0, 0, 15));
     p.setBrush(dark ? l.darkBg : l.lightBg);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    const QColor iconColor =
+        kind_ == InfoBarIcon::INFORMATION ? fluent::colors().accent : (dark ? l.darkIcon : l.lightIcon);
+    coloredIcon(l.icon, iconColor).paint(&p, iconLabel_->geometry());
 }
 
 }  // namespace fluent

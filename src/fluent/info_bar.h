@@ -81,7 +81,7 @@ private:
     bool closable_;
     int duration_;
     InfoBarPosition position_;
-    QLabel* iconLabel_ = nullptr;
+    QWidget* iconLabel_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QLabel* contentLabel_ = nullptr;
     bool closing_ = false;

@@ -89,9 +89,9 @@ MessageBox::MessageBox(const QString& title, const QString& content, QWidget* pa
     texts->addLayout(body);
     texts->addWidget(buttonBar_);
 
-    card->setMinimumWidth(360);
+    card->setMinimumWidth(420);
     card->setMaximumWidth(560);
-    contentLabel->setMinimumWidth(312);
+    contentLabel->setMinimumWidth(372);
 
     connect(yesButton, &QPushButton::clicked, this, [this] {
         emit yesSignal();

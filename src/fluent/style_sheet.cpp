@@ -160,7 +160,7 @@ QMenu::item:selected { background-color: @subtleHover; }
 QMenu::item:disabled { color: @textDisabled; }
 QMenu::separator { height: 1px; background: @divider; margin: 4px 8px; }
 
-fluent--CalendarPopup QWidget#qt_calendar_navigationbar { background: transparent; }
+fluent--CalendarPopup QWidget#qt_calendar_navigationbar { background-color: @menu; }
 fluent--CalendarPopup QToolButton {
     color: @text; background: transparent; border: none; border-radius: 5px; padding: 4px 8px; font-weight: 600;
 }
@@ -172,7 +172,7 @@ fluent--CalendarPopup QSpinBox {
     selection-background-color: @accent; selection-color: @onAccent;
 }
 fluent--CalendarPopup QAbstractItemView {
-    color: @text; background: transparent; border: none; outline: none;
+    color: @text; background-color: @menu; border: none; outline: none;
     selection-background-color: @accent; selection-color: @onAccent;
 }
 fluent--CalendarPopup QAbstractItemView:disabled { color: @textDisabled; }

@@ -59,7 +59,7 @@ private slots:
         emit calendar->clicked(QDate(2024, 5, 20));
         QCOMPARE(picker->getDate(), QDate(2024, 5, 20));
         QCOMPARE(spy.count(), 1);
-        QTRY_VERIFY(!picker->popup());
+        QVERIFY(!picker->popup() || !picker->popup()->isVisible());
     }
 
     void rowHoldsTheWidgetsInOrder()

@@ -1,7 +1,8 @@
 // The widget gallery: every class of the layer in one window, as a user sees it.
 //   fluent_gallery            shows the window
-//   fluent_gallery OUT_DIR    writes OUT_DIR/gallery-{light,dark}.png, the message box over its mask
-//                             (gallery-box-{light,dark}.png) and the collapsed navigation (gallery-narrow.png)
+//   fluent_gallery OUT_DIR    writes OUT_DIR/gallery-{light,dark}.png, the table page (gallery-tables-*), the
+//                             message box over its mask (gallery-box-*), the pop-ups (gallery-popups-*) and the
+//                             collapsed navigation (gallery-narrow.png)
 
 #include <QApplication>
 #include <QDir>
@@ -60,6 +61,7 @@ void buildControls(FluentWindow* window)
     auto* day = tamsel::date_picker(QDate(2026, 9, 10));
     form->addRow(new BodyLabel(QStringLiteral("材料日期")), day);
     auto* source = new ComboBox();
+    source->setObjectName(QStringLiteral("sourceCombo"));
     source->addItems({QStringLiteral("请选择数据来源"), QStringLiteral("寝室"), QStringLiteral("学生会")});
     form->addRow(new BodyLabel(QStringLiteral("数据来源")), source);
     auto* area = new ComboBox();
@@ -216,6 +218,30 @@ QImage withBox(FluentWindow* window)
     return image;
 }
 
+// The calendar pop-up and a choice list's pop-up side by side, as they open over the form.
+QImage popups(FluentWindow* window)
+{
+    auto* picker = window->findChild<FastCalendarPicker*>();
+    auto* combo = window->findChild<ComboBox*>(QStringLiteral("sourceCombo"));
+    QImage image(720, 380, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colors().windowBackground);
+    QPainter p(&image);
+    picker->showPopup();
+    settle(50);
+    if (QWidget* popup = picker->popup()) {
+        p.drawPixmap(16, 16, popup->grab());
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    combo->showPopup();
+    settle(50);
+    QWidget* list = combo->view()->window();
+    p.drawPixmap(360, 16, list->grab());
+    combo->hidePopup();
+    p.end();
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -256,6 +282,8 @@ int main(int argc, char** argv)
         window.grab().save(out + QStringLiteral("/gallery-tables-") + suffix + QStringLiteral(".png"));
         withBox(&window).save(out + QStringLiteral("/gallery-box-") + suffix + QStringLiteral(".png"));
         window.switchTo(window.findChild<ScrollArea*>(QStringLiteral("controls")));
+        settle(50);
+        popups(&window).save(out + QStringLiteral("/gallery-popups-") + suffix + QStringLiteral(".png"));
     }
     setTheme(Theme::LIGHT);
     window.resize(960, 720);
