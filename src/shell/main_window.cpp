@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace tamsel {
@@ -46,7 +48,7 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
         try {
             workflow_changed();
         } catch (const std::exception& e) {
-            qWarning("page change: %s", e.what());
+            notify(u"切换页面失败"_s, QString::fromUtf8(e.what()), true);
         }
     });
     // The settings page goes here.
