@@ -19,9 +19,13 @@
 #include <optional>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -260,7 +264,7 @@ json::Object PhotoRecord::details_object() const
 
 // ---- Archive
 
-Archive::Archive(const QString& root_folder, Clock now) : now_(std::move(now))
+Archive::Archive(const QString& root_folder, Clock now) : now_(now ? std::move(now) : Clock(system_now))
 {
     if (root_folder.isEmpty())
         throw FileError(u"档案库目录为空"_s);

@@ -6,7 +6,6 @@
 #include "core/update_config.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace tamsel {
 
@@ -55,17 +54,6 @@ json::Array categories_json()
         list.emplace_back(std::move(entry));
     }
     return list;
-}
-
-QByteArray read_whole(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(file.errorString());
-    return bytes;
 }
 
 // An empty text or an empty object stands for an empty category list.
@@ -119,7 +107,7 @@ Settings::Settings(const QString& home_folder) : home(home_folder)
     if (files::status(path) != files::Kind::Missing) {
         json::Value loaded;
         try {
-            loaded = json::parse(read_whole(path));
+            loaded = json::parse(files::read_all(path));
         } catch (const json::ParseError& e) {
             malformed(e.message());
         }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace tamsel;
 using namespace tamsel::test;
 using namespace Qt::StringLiterals;
@@ -39,6 +41,8 @@ private slots:
     void construction_creates_root_and_schema();
     void construction_upgrades_older_table();
     void construction_over_a_file_fails();
+    void image_suffixes_data();
+    void image_suffixes();
     void refusal_order_data();
     void refusal_order();
     void subject_composition_data();
@@ -55,7 +59,10 @@ private slots:
     void search();
 
 private:
+    const Archive& search_fixture();
+
     QTemporaryDir dir_;
+    std::optional<Archive> search_archive_;
 };
 
 void TestArchive::construction_creates_root_and_schema()
@@ -102,6 +109,28 @@ void TestArchive::construction_over_a_file_fails()
     QVERIFY(write_file(dir_.path() + u"/blocker"_s, "x"));
     QVERIFY_THROWS_EXCEPTION(FileError, Archive(dir_.path() + u"/blocker"_s));
     QVERIFY_THROWS_EXCEPTION(FileError, Archive(dir_.path() + u"/blocker/below"_s));
+}
+
+void TestArchive::image_suffixes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("upper case") << u"IMG_0815.JPG"_s << true;
+    QTest::newRow("mixed case") << u"scan.Tiff"_s << true;
+    QTest::newRow("path") << u"/a.b/c.webp"_s << true;
+    QTest::newRow("every suffix") << u"x.jpeg"_s << true;
+    QTest::newRow("gif") << u"x.gif"_s << false;
+    QTest::newRow("only a suffix") << u".png"_s << false;
+    QTest::newRow("trailing dot") << u"x.png."_s << false;
+    QTest::newRow("no suffix") << u"png"_s << false;
+    QTest::newRow("folder dot only") << u"a.png/b"_s << false;
+}
+
+void TestArchive::image_suffixes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    QCOMPARE(has_image_suffix(name), accepted);
 }
 
 void TestArchive::refusal_order_data()
@@ -363,6 +392,29 @@ void TestArchive::name_too_long_for_the_file_system()
     QCOMPARE(scalar(archive, u"SELECT count(*) FROM photos"_s), 0);
 }
 
+// Six records, built once for every row of the search table.
+const Archive& TestArchive::search_fixture()
+{
+    if (search_archive_)
+        return *search_archive_;
+    const QString dir = dir_.path() + u"/search"_s;
+    const Archive& archive = search_archive_.emplace(dir + u"/root"_s, stepping_clock());
+    const auto add = [&](const char* name, const char* day, const QString& category_, const QString& kind,
+                         const QString& subject, const QString& note, const DetailsMap& details = {}) {
+        const QString source = dir + u'/' + QString::fromUtf8(name);
+        write_file(source, note.toUtf8());
+        archive.add(source, QString::fromLatin1(day), category_, kind, subject, note, details);
+    };
+    const QString activity = u"活动照片"_s;
+    add("IMG_0815.JPG", "2026-03-14", CATEGORY, KIND, {}, u"A"_s, {{u"数据来源"_s, u"寝室"_s}});
+    add("p.png", "2026-03-01", activity, activity, u"运动会"_s, u"B%"_s);  // the only percent sign
+    add("x_y.png", "2026-03-31", activity, activity, {}, u"C"_s);
+    add("d.jpg", "2026-04-01", CATEGORY, KIND, {}, u"D"_s);
+    add("e.jpg", "2026-03-14", CATEGORY, KIND, {}, u"E"_s, {{u"数据来源"_s, u"学生会"_s}});
+    add("xzy.png", "2026-02-01", activity, activity, {}, u"F"_s);
+    return archive;
+}
+
 void TestArchive::search_data()
 {
     QTest::addColumn<QString>("query");
@@ -405,23 +457,7 @@ void TestArchive::search()
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(QStringList, expected);
-    QTemporaryDir dir;
-    Archive archive(dir.path() + u"/root"_s, stepping_clock());
-    const auto add = [&](const char* name, const char* day, const QString& category_, const QString& kind,
-                         const QString& subject, const QString& note, const DetailsMap& details = {}) {
-        const QString source = dir.path() + u'/' + QString::fromUtf8(name);
-        write_file(source, note.toUtf8());
-        archive.add(source, QString::fromLatin1(day), category_, kind, subject, note, details);
-    };
-    const QString activity = u"活动照片"_s;
-    add("IMG_0815.JPG", "2026-03-14", CATEGORY, KIND, {}, u"A"_s, {{u"数据来源"_s, u"寝室"_s}});
-    add("p.png", "2026-03-01", activity, activity, u"运动会"_s, u"B%"_s);  // the only percent sign
-    add("x_y.png", "2026-03-31", activity, activity, {}, u"C"_s);
-    add("d.jpg", "2026-04-01", CATEGORY, KIND, {}, u"D"_s);
-    add("e.jpg", "2026-03-14", CATEGORY, KIND, {}, u"E"_s, {{u"数据来源"_s, u"学生会"_s}});
-    add("xzy.png", "2026-02-01", activity, activity, {}, u"F"_s);
-    QCOMPARE(scalar(archive, u"SELECT count(*) FROM photos"_s), 6);
-
+    const Archive& archive = search_fixture();
     QStringList got = ids(archive.search(query, category, start, end));
     for (QString& note : got)
         note.remove(u'%');
