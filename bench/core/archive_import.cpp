@@ -81,8 +81,7 @@ void warm(const QStringList& files)
 {
     for (const QString& path : files) {
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            f.readAll();
+        if (f.open(QIODevice::ReadOnly)) f.readAll();
     }
 }
 
@@ -118,8 +117,7 @@ int main(int argc, char* argv[])
         }
     }
     QTemporaryDir work(base + u"/tamsel-bench-XXXXXX"_s);
-    if (!work.isValid())
-        qFatal("cannot create a work folder under %s", qPrintable(base));
+    if (!work.isValid()) qFatal("cannot create a work folder under %s", qPrintable(base));
 
     // 1. Large files: ours against sha256sum + cp.
     const QStringList large = make_files(work.path() + u"/large"_s, LARGE_FILES, LARGE_SIZE, 1);
@@ -129,8 +127,7 @@ int main(int argc, char* argv[])
         warm(large);
         Archive archive(work.path() + u"/archive%1"_s.arg(round));
         ours.push_back(seconds([&] {
-            for (const QString& path : large)
-                archive.add(path, u"2026-03-14"_s, u"三项竞赛"_s, u"三项竞赛记录表"_s);
+            for (const QString& path : large) archive.add(path, u"2026-03-14"_s, u"三项竞赛"_s, u"三项竞赛记录表"_s);
         }));
         const QString destination = work.path() + u"/peer%1"_s.arg(round);
         QDir().mkpath(destination);
@@ -145,10 +142,10 @@ int main(int argc, char* argv[])
         QDir(destination).removeRecursively();
     }
     const double mib = double(LARGE_FILES) * double(LARGE_SIZE) / (1024.0 * 1024.0);
-    std::printf("import of %d files of 4 MiB: ours %.3f s (%.0f MiB/s, copies synced to disk), "
-                "sha256sum+cp %.3f s (%.0f MiB/s), sha256sum+cp+sync %.3f s\n",
-                LARGE_FILES, median(ours), mib / median(ours), median(peer), mib / median(peer),
-                median(peer_durable));
+    std::printf(
+        "import of %d files of 4 MiB: ours %.3f s (%.0f MiB/s, copies synced to disk), "
+        "sha256sum+cp %.3f s (%.0f MiB/s), sha256sum+cp+sync %.3f s\n",
+        LARGE_FILES, median(ours), mib / median(ours), median(peer), mib / median(peer), median(peer_durable));
     std::printf("ratio ours/peer: %.2f (target <= 0.80); against the peer synced to disk as well: %.2f\n",
                 median(ours) / median(peer), median(ours) / median(peer_durable));
 
@@ -161,13 +158,11 @@ int main(int argc, char* argv[])
     flush_all();
     const double copies = seconds([&] {
         QDir().mkpath(work.path() + u"/copies"_s);
-        for (const QString& path : small)
-            plain_copy(path, work.path() + u"/copies/"_s + QFileInfo(path).fileName());
+        for (const QString& path : small) plain_copy(path, work.path() + u"/copies/"_s + QFileInfo(path).fileName());
     });
     flush_all();
     const double adds = seconds([&] {
-        for (const QString& path : small)
-            archive.add(path, u"2026-03-14"_s, u"活动照片"_s, u"活动照片"_s, u"运动会"_s);
+        for (const QString& path : small) archive.add(path, u"2026-03-14"_s, u"活动照片"_s, u"活动照片"_s, u"运动会"_s);
     });
     const double per_add = adds / SMALL_FILES * 1000.0;
     const double per_copy = copies / SMALL_FILES * 1000.0;

@@ -67,12 +67,13 @@ int main(int argc, char* argv[])
     }
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QTemporaryDir work(base + u"/tamsel-bench-XXXXXX"_s);
-    if (!work.isValid())
-        qFatal("cannot create a work folder under %s", qPrintable(base));
+    if (!work.isValid()) qFatal("cannot create a work folder under %s", qPrintable(base));
     Archive archive(work.path() + u"/archive"_s);
     fill_index(archive, INDEXED);
 
-    compare("search without conditions", [&] { return archive.search().size(); }, archive.db, ALL_SQL);
-    compare("search for a text", [&] { return archive.search(u"运动会"_s).size(); }, archive.db, TEXT_SQL);
+    compare(
+        "search without conditions", [&] { return archive.search().size(); }, archive.db, ALL_SQL);
+    compare(
+        "search for a text", [&] { return archive.search(u"运动会"_s).size(); }, archive.db, TEXT_SQL);
     return 0;
 }

@@ -22,8 +22,7 @@ inline QString hex_digits(QRandomGenerator& random, int count)
 {
     static const char16_t digits[] = u"0123456789abcdef";
     QString out(count, Qt::Uninitialized);
-    for (int i = 0; i < count; ++i)
-        out[i] = QChar(digits[random.bounded(16)]);
+    for (int i = 0; i < count; ++i) out[i] = QChar(digits[random.bounded(16)]);
     return out;
 }
 
@@ -45,9 +44,8 @@ inline void fill_index(const Archive& archive, int count)
             const QString kind = activity ? u"活动照片"_s : u"三项竞赛记录表"_s;
             const QString subject = activity ? u"运动会"_s : u"寝室_A栋"_s;
             const QString compact = QString(day).remove(u'-');
-            const QString path = day.left(4) + u'/' + category + u'/' + compact + u'_' + category +
-                                 u"/01_原始材料/"_s + compact + u'_' + subject + u'_' + kind + u"_原始_v01_"_s +
-                                 id.left(10) + u".jpg"_s;
+            const QString path = day.left(4) + u'/' + category + u'/' + compact + u'_' + category + u"/01_原始材料/"_s +
+                                 compact + u'_' + subject + u'_' + kind + u"_原始_v01_"_s + id.left(10) + u".jpg"_s;
             insert.reset();
             insert.bind(1, id)
                 .bind(2, day)

@@ -25,9 +25,9 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace tamsel {
@@ -58,11 +58,9 @@ void sync_file(QFile& file, const QString& path)
 {
 #ifdef Q_OS_WIN
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
-    if (!FlushFileBuffers(handle))
-        files::throw_system_error(static_cast<int>(GetLastError()), path);
+    if (!FlushFileBuffers(handle)) files::throw_system_error(static_cast<int>(GetLastError()), path);
 #else
-    if (::fsync(file.handle()) != 0)
-        files::throw_system_error(errno, path);
+    if (::fsync(file.handle()) != 0) files::throw_system_error(errno, path);
 #endif
 }
 
@@ -71,13 +69,11 @@ void sync_folder(const QString& folder)
 {
 #ifndef Q_OS_WIN
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        files::throw_system_error(errno, folder);
+    if (fd < 0) files::throw_system_error(errno, folder);
     const int rc = ::fsync(fd);
     const int error = errno;
     ::close(fd);
-    if (rc != 0)
-        files::throw_system_error(error, folder);
+    if (rc != 0) files::throw_system_error(error, folder);
 #else
     Q_UNUSED(folder);
 #endif
@@ -91,20 +87,17 @@ class Sha256 final {
 public:
     Sha256() : ctx_(EVP_MD_CTX_new())
     {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
-            throw Error(u"SHA-256 不可用"_s);
+        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) throw Error(u"SHA-256 不可用"_s);
     }
     void update(const char* data, qint64 size)
     {
-        if (EVP_DigestUpdate(ctx_.get(), data, static_cast<size_t>(size)) != 1)
-            throw Error(u"SHA-256 计算失败"_s);
+        if (EVP_DigestUpdate(ctx_.get(), data, static_cast<size_t>(size)) != 1) throw Error(u"SHA-256 计算失败"_s);
     }
     QString hex()
     {
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), out, &length) != 1)
-            throw Error(u"SHA-256 计算失败"_s);
+        if (EVP_DigestFinal_ex(ctx_.get(), out, &length) != 1) throw Error(u"SHA-256 计算失败"_s);
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), length).toHex());
     }
 
@@ -116,23 +109,20 @@ private:
 void remove_copy(const QString& path)
 {
     QFile file(path);
-    if (!file.remove())
-        file_failure(file, path);
+    if (!file.remove()) file_failure(file, path);
 }
 
 // Opens the source for reading; a missing one is a MissingFileError.
 void open_source(QFile& file, const QString& path)
 {
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return;
     const QString text = file.errorString() + u": "_s + native(path);
     bool missing = false;
     try {
         missing = files::status(path) == files::Kind::Missing;
     } catch (const Error&) {
     }
-    if (missing)
-        throw MissingFileError(text);
+    if (missing) throw MissingFileError(text);
     throw FileError(text);
 }
 
@@ -143,34 +133,28 @@ QString copy_with_digest(QFile& source, QFile& target, const QString& source_pat
     std::unique_ptr<char[]> buffer(new char[BLOCK_SIZE]);
     for (;;) {
         const qint64 got = source.read(buffer.get(), BLOCK_SIZE);
-        if (got < 0)
-            file_failure(source, source_path);
-        if (got == 0)
-            break;
+        if (got < 0) file_failure(source, source_path);
+        if (got == 0) break;
         sha.update(buffer.get(), got);
-        if (target.write(buffer.get(), got) != got)
-            file_failure(target, target_path);
+        if (target.write(buffer.get(), got) != got) file_failure(target, target_path);
     }
     sync_file(target, target_path);
     target.close();
-    if (target.error() != QFileDevice::NoError)
-        file_failure(target, target_path);
+    if (target.error() != QFileDevice::NoError) file_failure(target, target_path);
     return sha.hex();
 }
 
 json::Object details_json(const DetailsMap& details)
 {
     json::Object object;
-    for (const auto& [key, value] : details)
-        object.insert(key, value);
+    for (const auto& [key, value] : details) object.insert(key, value);
     return object;
 }
 
 // The stored subject: the detail values that name the place, then the typed subject, joined by "_".
 QString compose_subject(const json::Object& details, const QString& typed)
 {
-    if (details.empty())
-        return typed;
+    if (details.empty()) return typed;
     const auto given = [&](const QString& key) {
         const json::Value* v = details.find(key);
         return v && !v->to_string().isEmpty();
@@ -179,11 +163,9 @@ QString compose_subject(const json::Object& details, const QString& typed)
     QStringList parts;
     for (const QString& key : by_source ? QStringList{KEY_SOURCE, KEY_AREA} : QStringList{KEY_BUILDING, KEY_SLOT}) {
         const QString value = strip_ws(details.value(key).to_string());
-        if (!value.isEmpty())
-            parts.append(value);
+        if (!value.isEmpty()) parts.append(value);
     }
-    if (!typed.isEmpty())
-        parts.append(typed);
+    if (!typed.isEmpty()) parts.append(typed);
     return parts.join(u'_');
 }
 
@@ -194,8 +176,7 @@ public:
     QString operator()(QString text)
     {
         const auto it = pool_.constFind(text);
-        if (it != pool_.cend())
-            return *it;
+        if (it != pool_.cend()) return *it;
         pool_.insert(text);
         return text;
     }
@@ -231,17 +212,15 @@ bool has_image_suffix(QStringView file_name)
 
 // ---- PhotoRecord
 
-const std::array<QStringView, 11> PhotoRecord::COLUMNS{u"id",       u"day",  u"category", u"kind",
-                                                        u"subject",  u"note", u"original", u"path",
-                                                        u"digest",   u"created", u"details"};
+const std::array<QStringView, 11> PhotoRecord::COLUMNS{
+    u"id", u"day", u"category", u"kind", u"subject", u"note", u"original", u"path", u"digest", u"created", u"details"};
 
 QString PhotoRecord::value(QStringView column) const
 {
-    const QString* fields[] = {&id, &day, &category, &kind, &subject, &note, &original, &path, &digest, &created,
-                               &details};
+    const QString* fields[] = {&id,       &day,  &category, &kind,    &subject, &note,
+                               &original, &path, &digest,   &created, &details};
     for (size_t i = 0; i < COLUMNS.size(); ++i) {
-        if (COLUMNS[i] == column)
-            return *fields[i];
+        if (COLUMNS[i] == column) return *fields[i];
     }
     return {};
 }
@@ -249,16 +228,14 @@ QString PhotoRecord::value(QStringView column) const
 json::Object PhotoRecord::to_json() const
 {
     json::Object object;
-    for (QStringView column : COLUMNS)
-        object.insert(column.toString(), value(column));
+    for (QStringView column : COLUMNS) object.insert(column.toString(), value(column));
     return object;
 }
 
 json::Object PhotoRecord::details_object() const
 {
     json::Value parsed = json::parse(details.toUtf8());
-    if (!parsed.is_object())
-        throw ValueError(u"照片记录的 details 不是 JSON 对象"_s);
+    if (!parsed.is_object()) throw ValueError(u"照片记录的 details 不是 JSON 对象"_s);
     return std::move(parsed.object());
 }
 
@@ -266,50 +243,44 @@ json::Object PhotoRecord::details_object() const
 
 Archive::Archive(const QString& root_folder, Clock now) : now_(now ? std::move(now) : Clock(system_now))
 {
-    if (root_folder.isEmpty())
-        throw FileError(u"档案库目录为空"_s);
+    if (root_folder.isEmpty()) throw FileError(u"档案库目录为空"_s);
     root = files::resolve(root_folder);
     files::make_dirs(root);
     db = root + u'/' + INDEX_FILE_NAME;
     sqlite::with_connection(db, [](sqlite::Connection& c) {
-        c.exec(u"CREATE TABLE IF NOT EXISTS photos (id TEXT PRIMARY KEY, day TEXT NOT NULL, category TEXT NOT NULL, "
-               "kind TEXT NOT NULL, subject TEXT NOT NULL, note TEXT NOT NULL, original TEXT NOT NULL, "
-               "path TEXT NOT NULL UNIQUE, digest TEXT NOT NULL, created TEXT NOT NULL, "
-               "UNIQUE(day, category, kind, subject, digest))");
+        c.exec(
+            u"CREATE TABLE IF NOT EXISTS photos (id TEXT PRIMARY KEY, day TEXT NOT NULL, category TEXT NOT NULL, "
+            "kind TEXT NOT NULL, subject TEXT NOT NULL, note TEXT NOT NULL, original TEXT NOT NULL, "
+            "path TEXT NOT NULL UNIQUE, digest TEXT NOT NULL, created TEXT NOT NULL, "
+            "UNIQUE(day, category, kind, subject, digest))");
         c.exec(u"CREATE INDEX IF NOT EXISTS photos_day ON photos(day)");
         bool has_details = false;
         sqlite::Statement columns = c.prepare(u"PRAGMA table_info(photos)");
         while (columns.step()) {
-            if (columns.text(u"name") == u"details")
-                has_details = true;
+            if (columns.text(u"name") == u"details") has_details = true;
         }
-        if (!has_details)
-            c.exec(u"ALTER TABLE photos ADD COLUMN details TEXT NOT NULL DEFAULT '{}'");
+        if (!has_details) c.exec(u"ALTER TABLE photos ADD COLUMN details TEXT NOT NULL DEFAULT '{}'");
     });
 }
 
 QString Archive::absolute(const QString& relative) const
 {
     const QString path = QDir::fromNativeSeparators(relative);
-    if (path.isEmpty())
-        return root;
-    if (QDir::isAbsolutePath(path))
-        return path;
+    if (path.isEmpty()) return root;
+    if (QDir::isAbsolutePath(path)) return path;
     return root + u'/' + path;
 }
 
 bool Archive::add(const QString& source, const QString& day, const QString& category, const QString& kind,
                   const QString& subject, const QString& note, const DetailsMap& details) const
 {
-    if (!is_iso_day(day))
-        throw ValueError(u"日期无效："_s + day);
+    if (!is_iso_day(day)) throw ValueError(u"日期无效："_s + day);
     const QString suffix = file_suffix(QFileInfo(source).fileName()).toLower();
     if (std::find(EXTENSIONS.begin(), EXTENSIONS.end(), suffix) == EXTENSIONS.end())
         throw ValueError(u"不支持的图片格式"_s);
     const QString category_text = strip_ws(category);
     const QString kind_text = strip_ws(kind);
-    if (category_text.isEmpty() || kind_text.isEmpty())
-        throw ValueError(u"请选择分类和材料类型"_s);
+    if (category_text.isEmpty() || kind_text.isEmpty()) throw ValueError(u"请选择分类和材料类型"_s);
     const json::Object details_object = details_json(details);
     const QString composed = compose_subject(details_object, strip_ws(subject));
 
@@ -329,49 +300,41 @@ bool Archive::add(const QString& source, const QString& day, const QString& cate
         const QString digest = copy_with_digest(input, target, source, target_path);
         input.close();
         sync_folder(QFileInfo(target_path).path());
-        const bool added = sqlite::with_connection(
-            db,
-            [&](sqlite::Connection& c) {
-                std::optional<QString> existing;
-                {
-                    // A plain read outside any transaction, finished before the insertion.
-                    sqlite::Statement probe = c.prepare(
-                        u"SELECT path FROM photos WHERE day=? AND category=? AND kind=? AND subject=? AND digest=?");
-                    probe.bind(1, day).bind(2, category_text).bind(3, kind_text).bind(4, composed).bind(5, digest);
-                    if (probe.step())
-                        existing = probe.text(u"path");
-                }
-                if (existing) {
-                    if (files::status(absolute(*existing)) != files::Kind::Missing)
-                        return false;
-                    throw ValueError(u"同一记录的归档文件已丢失，请先恢复文件或选择其他档案库"_s);
-                }
-                sqlite::Statement insert = c.prepare(
-                    u"INSERT INTO photos (id, day, category, kind, subject, note, original, path, digest, created, "
-                    "details) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-                insert.bind(1, id)
-                    .bind(2, day)
-                    .bind(3, category_text)
-                    .bind(4, kind_text)
-                    .bind(5, composed)
-                    .bind(6, strip_ws(note))
-                    .bind(7, QFileInfo(source).fileName())
-                    .bind(8, native(relative))
-                    .bind(9, digest)
-                    .bind(10, iso_seconds(now_()))
-                    .bind(11, QString::fromUtf8(json::write_line(json::Value(details_object))));
-                insert.step();
-                return true;
-            },
-            sqlite::Connection::Mode::MustExist);
-        if (!added)
-            remove_copy(target_path);
+        const bool added = connect([&](sqlite::Connection& c) {
+            std::optional<QString> existing;
+            {
+                // A plain read outside any transaction, finished before the insertion.
+                sqlite::Statement probe = c.prepare(
+                    u"SELECT path FROM photos WHERE day=? AND category=? AND kind=? AND subject=? AND digest=?");
+                probe.bind(1, day).bind(2, category_text).bind(3, kind_text).bind(4, composed).bind(5, digest);
+                if (probe.step()) existing = probe.text(u"path");
+            }
+            if (existing) {
+                if (files::status(absolute(*existing)) != files::Kind::Missing) return false;
+                throw ValueError(u"同一记录的归档文件已丢失，请先恢复文件或选择其他档案库"_s);
+            }
+            sqlite::Statement insert = c.prepare(
+                u"INSERT INTO photos (id, day, category, kind, subject, note, original, path, digest, created, "
+                "details) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            insert.bind(1, id)
+                .bind(2, day)
+                .bind(3, category_text)
+                .bind(4, kind_text)
+                .bind(5, composed)
+                .bind(6, strip_ws(note))
+                .bind(7, QFileInfo(source).fileName())
+                .bind(8, native(relative))
+                .bind(9, digest)
+                .bind(10, iso_seconds(now_()))
+                .bind(11, QString::fromUtf8(json::write_line(json::Value(details_object))));
+            insert.step();
+            return true;
+        });
+        if (!added) remove_copy(target_path);
         return added;
     } catch (...) {
-        if (target.isOpen())
-            target.close();
-        if (QFileInfo::exists(target_path))
-            remove_copy(target_path);
+        if (target.isOpen()) target.close();
+        if (QFileInfo::exists(target_path)) remove_copy(target_path);
         throw;
     }
 }
@@ -381,38 +344,29 @@ std::vector<PhotoRecord> Archive::search(const QString& query, const QString& ca
 {
     QString sql = u"SELECT * FROM photos WHERE 1"_s;
     if (!query.isEmpty()) {
-        sql += u" AND (instr(original, ?1) > 0 OR instr(subject, ?1) > 0 OR instr(note, ?1) > 0 "
-               "OR instr(kind, ?1) > 0 OR instr(path, ?1) > 0 OR instr(details, ?1) > 0)";
+        sql +=
+            u" AND (instr(original, ?1) > 0 OR instr(subject, ?1) > 0 OR instr(note, ?1) > 0 "
+            "OR instr(kind, ?1) > 0 OR instr(path, ?1) > 0 OR instr(details, ?1) > 0)";
     }
-    if (!category.isEmpty())
-        sql += u" AND category = ?2";
-    if (!start.isEmpty())
-        sql += u" AND day >= ?3";
-    if (!end.isEmpty())
-        sql += u" AND day <= ?4";
+    if (!category.isEmpty()) sql += u" AND category = ?2";
+    if (!start.isEmpty()) sql += u" AND day >= ?3";
+    if (!end.isEmpty()) sql += u" AND day <= ?4";
     sql += u" ORDER BY day DESC, created DESC";
-    return sqlite::with_connection(
-        db,
-        [&](sqlite::Connection& c) {
-            sqlite::Statement statement = c.prepare(sql);
-            if (!query.isEmpty())
-                statement.bind(1, query);
-            if (!category.isEmpty())
-                statement.bind(2, category);
-            if (!start.isEmpty())
-                statement.bind(3, start);
-            if (!end.isEmpty())
-                statement.bind(4, end);
-            std::vector<PhotoRecord> records;
-            SharedTexts shared;
-            while (statement.step()) {
-                PhotoRecord& r = records.emplace_back(read_record(statement));
-                for (QString* repeated : {&r.day, &r.category, &r.kind, &r.subject, &r.note, &r.details})
-                    *repeated = shared(std::move(*repeated));
-            }
-            return records;
-        },
-        sqlite::Connection::Mode::MustExist);
+    return connect([&](sqlite::Connection& c) {
+        sqlite::Statement statement = c.prepare(sql);
+        if (!query.isEmpty()) statement.bind(1, query);
+        if (!category.isEmpty()) statement.bind(2, category);
+        if (!start.isEmpty()) statement.bind(3, start);
+        if (!end.isEmpty()) statement.bind(4, end);
+        std::vector<PhotoRecord> records;
+        SharedTexts shared;
+        while (statement.step()) {
+            PhotoRecord& r = records.emplace_back(read_record(statement));
+            for (QString* repeated : {&r.day, &r.category, &r.kind, &r.subject, &r.note, &r.details})
+                *repeated = shared(std::move(*repeated));
+        }
+        return records;
+    });
 }
 
 }  // namespace tamsel

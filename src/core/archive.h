@@ -10,6 +10,7 @@
 #include "core/json.h"
 #include "core/naming.h"
 #include "core/settings.h"
+#include "core/sqlite.h"
 
 #include <QHash>
 #include <QString>
@@ -23,8 +24,8 @@
 namespace tamsel {
 
 // Accepted image suffixes, lower case with their dot.
-inline constexpr std::array<QStringView, 7> EXTENSIONS{u".jpg", u".jpeg", u".png", u".bmp", u".webp", u".tif",
-                                                       u".tiff"};
+inline constexpr std::array<QStringView, 7> EXTENSIONS{u".jpg",  u".jpeg", u".png", u".bmp",
+                                                       u".webp", u".tif",  u".tiff"};
 // True when the lower-cased suffix of `file_name` (a name or a path) is one of EXTENSIONS.
 bool has_image_suffix(QStringView file_name);
 
@@ -47,10 +48,10 @@ struct PhotoRecord {
     QString kind;      // material type, trimmed
     QString subject;   // composed from the details and the typed subject
     QString note;
-    QString original;  // the source file's name
-    QString path;      // relative to the root, platform separators
-    QString digest;    // SHA-256, 64 lower-case hex digits
-    QString created;   // yyyy-MM-ddTHH:mm:ss, local
+    QString original;                        // the source file's name
+    QString path;                            // relative to the root, platform separators
+    QString digest;                          // SHA-256, 64 lower-case hex digits
+    QString created;                         // yyyy-MM-ddTHH:mm:ss, local
     QString details = QStringLiteral("{}");  // JSON object text
 
     // The column names in table order.
@@ -72,6 +73,14 @@ public:
     // Throws FileError / DatabaseError.
     explicit Archive(const QString& root_folder, Clock now = system_now);
 
+    // Runs body(sqlite::Connection&) as one operation on the index: writes commit together when it returns, roll
+    // back when it throws; the connection is closed either way. A missing index is an error, never created here.
+    template <typename F>
+    auto connect(F&& body) const
+    {
+        return sqlite::with_connection(db, std::forward<F>(body), sqlite::Connection::Mode::MustExist);
+    }
+
     // Copies `source` into the tree while hashing it and indexes it: true for a new record, false for a
     // duplicate (same day, category, kind, composed subject and digest, with its file present; nothing added).
     // Refusals (ValueError, in this order): "日期无效：<day>", "不支持的图片格式", "请选择分类和材料类型",
@@ -83,8 +92,8 @@ public:
     // Records containing `query` (exact substring, case-sensitive) in original, subject, note, kind, path or
     // details; `category` equal; start <= day <= end. Empty arguments set no condition. Newest day first, then
     // latest created.
-    std::vector<PhotoRecord> search(const QString& query = {}, const QString& category = {},
-                                    const QString& start = {}, const QString& end = {}) const;
+    std::vector<PhotoRecord> search(const QString& query = {}, const QString& category = {}, const QString& start = {},
+                                    const QString& end = {}) const;
 
     // STATUS_OK, STATUS_MISSING or STATUS_UNVERIFIABLE for a stored relative path; never throws for file reasons.
     QString file_status(const QString& relative) const;

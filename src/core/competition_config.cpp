@@ -14,8 +14,7 @@ const NamedLists COMPETITION_SOURCE_LOCATIONS{
 QStringList source_areas(QStringView source)
 {
     for (const auto& [name, areas] : COMPETITION_SOURCE_LOCATIONS) {
-        if (name == source)
-            return areas;
+        if (name == source) return areas;
     }
     return {};
 }

@@ -13,15 +13,15 @@ using namespace Qt::StringLiterals;
 
 const ClassGroups DEFAULT_CLASS_GROUPS{
     {u"大学组"_s,
-     {u"Z2101"_s, u"Z2102"_s, u"J2101"_s, u"J2102"_s, u"J2103"_s, u"Z2201"_s, u"Z2202"_s, u"Z2203"_s,
-      u"J2201"_s, u"J2202"_s, u"Z2301"_s, u"Z2302"_s, u"Z2303"_s, u"Z2304"_s, u"Z2305"_s, u"J2301"_s,
-      u"J2302"_s, u"J2303"_s, u"J2305"_s}},
+     {u"Z2101"_s, u"Z2102"_s, u"J2101"_s, u"J2102"_s, u"J2103"_s, u"Z2201"_s, u"Z2202"_s, u"Z2203"_s, u"J2201"_s,
+      u"J2202"_s, u"Z2301"_s, u"Z2302"_s, u"Z2303"_s, u"Z2304"_s, u"Z2305"_s, u"J2301"_s, u"J2302"_s, u"J2303"_s,
+      u"J2305"_s}},
     {u"高中组-技师"_s,
-     {u"Z2401"_s, u"Z2402"_s, u"Z2403"_s, u"J2401"_s, u"J2402"_s, u"Z2501"_s, u"Z2502"_s, u"Z2503"_s,
-      u"J2501"_s, u"J2502"_s, u"Z260101"_s, u"Z260201"_s, u"Z260301"_s, u"Z260401"_s, u"Z260501"_s}},
+     {u"Z2401"_s, u"Z2402"_s, u"Z2403"_s, u"J2401"_s, u"J2402"_s, u"Z2501"_s, u"Z2502"_s, u"Z2503"_s, u"J2501"_s,
+      u"J2502"_s, u"Z260101"_s, u"Z260201"_s, u"Z260301"_s, u"Z260401"_s, u"Z260501"_s}},
     {u"高中组-高级工"_s,
-     {u"Z2404"_s, u"Z2405"_s, u"J2403"_s, u"J2404"_s, u"J2405"_s, u"J2406"_s, u"Z2504"_s, u"Z2505"_s,
-      u"J2503"_s, u"J2504"_s, u"J2505"_s, u"Z260302"_s, u"Z260502"_s, u"Z260601"_s, u"Z260701"_s}},
+     {u"Z2404"_s, u"Z2405"_s, u"J2403"_s, u"J2404"_s, u"J2405"_s, u"J2406"_s, u"Z2504"_s, u"Z2505"_s, u"J2503"_s,
+      u"J2504"_s, u"J2505"_s, u"Z260302"_s, u"Z260502"_s, u"Z260601"_s, u"Z260701"_s}},
 };
 
 const GradeColors DEFAULT_GRADE_COLORS{
@@ -37,10 +37,8 @@ const QString COLORS_KEY = u"competition_grade_colors"_s;
 // A stored entry as text: texts as they are, numbers as written; anything else has no text.
 std::optional<QString> entry_text(const json::Value& v)
 {
-    if (v.is_string())
-        return v.to_string();
-    if (v.is_number())
-        return QString::fromLatin1(v.number_lexeme());
+    if (v.is_string()) return v.to_string();
+    if (v.is_number()) return QString::fromLatin1(v.number_lexeme());
     return std::nullopt;
 }
 
@@ -51,12 +49,10 @@ bool is_ascii_letter(char32_t c)
 
 bool is_hex_color(const QString& s)
 {
-    if (s.size() != 6)
-        return false;
+    if (s.size() != 6) return false;
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F')))
-            return false;
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F'))) return false;
     }
     return true;
 }
@@ -66,8 +62,7 @@ bool is_hex_color(const QString& s)
 QString grade_of(QStringView class_code)
 {
     const QList<uint> cps = strip_ws(class_code).toUcs4();
-    if (cps.size() < 3 || !is_ascii_letter(cps[0]) || !QChar::isDigit(cps[1]) || !QChar::isDigit(cps[2]))
-        return {};
+    if (cps.size() < 3 || !is_ascii_letter(cps[0]) || !QChar::isDigit(cps[1]) || !QChar::isDigit(cps[2])) return {};
     const char32_t digits[2]{cps[1], cps[2]};
     return QString::fromUcs4(digits, 2);
 }
@@ -75,8 +70,7 @@ QString grade_of(QStringView class_code)
 ClassGroups configured_groups(const json::Object& data)
 {
     const json::Value* stored = data.find(GROUPS_KEY);
-    if (!stored || !stored->is_object())
-        return DEFAULT_CLASS_GROUPS;
+    if (!stored || !stored->is_object()) return DEFAULT_CLASS_GROUPS;
     ClassGroups result;
     QSet<QString> seen;
     for (QStringView name : GROUP_NAMES) {
@@ -85,11 +79,9 @@ ClassGroups configured_groups(const json::Object& data)
         if (list && list->is_array()) {
             for (const json::Value& entry : list->array()) {
                 const std::optional<QString> text = entry_text(entry);
-                if (!text)
-                    continue;
+                if (!text) continue;
                 const QString code = strip_ws(*text).toUpper();
-                if (code.isEmpty() || seen.contains(code))
-                    continue;
+                if (code.isEmpty() || seen.contains(code)) continue;
                 seen.insert(code);
                 codes.append(code);
             }
@@ -103,19 +95,15 @@ GradeColors configured_colors(const json::Object& data)
 {
     GradeColors result = DEFAULT_GRADE_COLORS;
     const json::Value* stored = data.find(COLORS_KEY);
-    if (!stored || !stored->is_object())
-        return result;
+    if (!stored || !stored->is_object()) return result;
     for (const auto& [grade, value] : stored->object()) {
         const std::optional<QString> text = entry_text(value);
-        if (!text)
-            continue;
+        if (!text) continue;
         QString color = strip_ws(*text);
         qsizetype hashes = 0;
-        while (hashes < color.size() && color[hashes] == u'#')
-            ++hashes;
+        while (hashes < color.size() && color[hashes] == u'#') ++hashes;
         color = color.mid(hashes).toUpper();
-        if (!is_hex_color(color))
-            continue;
+        if (!is_hex_color(color)) continue;
         auto it = std::find_if(result.begin(), result.end(), [&](const auto& e) { return e.first == grade; });
         if (it != result.end())
             it->second = color;
@@ -131,8 +119,7 @@ json::Object to_json(const NamedLists& lists)
     for (const auto& [name, entries] : lists) {
         json::Array array;
         array.reserve(entries.size());
-        for (const QString& entry : entries)
-            array.emplace_back(entry);
+        for (const QString& entry : entries) array.emplace_back(entry);
         object.insert(name, std::move(array));
     }
     return object;
@@ -141,8 +128,7 @@ json::Object to_json(const NamedLists& lists)
 json::Object to_json(const GradeColors& colors)
 {
     json::Object object;
-    for (const auto& [grade, color] : colors)
-        object.insert(grade, color);
+    for (const auto& [grade, color] : colors) object.insert(grade, color);
     return object;
 }
 

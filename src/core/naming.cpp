@@ -16,29 +16,32 @@ constexpr qsizetype MAX_NAME_CODE_POINTS = 60;
 bool forbidden(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u <= 0x1F)
-        return true;
+    if (u <= 0x1F) return true;
     switch (u) {
-    case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
-        return true;
-    default:
-        return false;
+        case u'<':
+        case u'>':
+        case u':':
+        case u'"':
+        case u'/':
+        case u'\\':
+        case u'|':
+        case u'?':
+        case u'*':
+            return true;
+        default:
+            return false;
     }
 }
 
 bool ascii_equal_ignoring_case(QStringView a, QStringView b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         char16_t x = a[i].unicode();
         char16_t y = b[i].unicode();
-        if (x >= u'a' && x <= u'z')
-            x = char16_t(x - 32);
-        if (y >= u'a' && y <= u'z')
-            y = char16_t(y - 32);
-        if (x != y)
-            return false;
+        if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
+        if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
+        if (x != y) return false;
     }
     return true;
 }
@@ -47,8 +50,7 @@ bool ascii_equal_ignoring_case(QStringView a, QStringView b)
 bool reserved_device(QStringView stem)
 {
     for (QStringView name : {u"CON", u"PRN", u"AUX", u"NUL"}) {
-        if (ascii_equal_ignoring_case(stem, name))
-            return true;
+        if (ascii_equal_ignoring_case(stem, name)) return true;
     }
     if (stem.size() == 4 && stem[3] >= u'1' && stem[3] <= u'9') {
         const QStringView head = stem.first(3);
@@ -70,18 +72,14 @@ QString safe_name(QStringView value)
 {
     QString name = strip_ws(value);
     for (QChar& c : name) {
-        if (forbidden(c))
-            c = u'_';
+        if (forbidden(c)) c = u'_';
     }
     qsizetype end = name.size();
-    while (end > 0 && (name[end - 1] == u'.' || name[end - 1] == u' '))
-        --end;
+    while (end > 0 && (name[end - 1] == u'.' || name[end - 1] == u' ')) --end;
     name.truncate(end);
-    if (name.isEmpty())
-        throw ValueError(u"名称不能为空"_s);
+    if (name.isEmpty()) throw ValueError(u"名称不能为空"_s);
     const qsizetype dot = name.indexOf(u'.');
-    if (reserved_device(dot < 0 ? QStringView(name) : QStringView(name).first(dot)))
-        name.prepend(u'_');
+    if (reserved_device(dot < 0 ? QStringView(name) : QStringView(name).first(dot))) name.prepend(u'_');
     return cp_left(name, MAX_NAME_CODE_POINTS);
 }
 
@@ -95,8 +93,7 @@ QString archive_file_name(const QString& day, const QString& subject, const QStr
                           const QString& suffix)
 {
     QStringList parts{compact_day(day)};
-    if (!subject.isEmpty())
-        parts.append(safe_name(subject));
+    if (!subject.isEmpty()) parts.append(safe_name(subject));
     parts.append(safe_name(kind));
     parts.append(u"原始"_s);
     parts.append(u"v01"_s);

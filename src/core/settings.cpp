@@ -36,8 +36,7 @@ constexpr QByteArrayView NEWLINE = "\n";
 
 QString join(const QString& folder, const QString& name)
 {
-    if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))
-        return folder + name;
+    if (folder.endsWith(u'/') || folder.endsWith(QDir::separator())) return folder + name;
     return folder + u'/' + name;
 }
 
@@ -48,8 +47,7 @@ json::Array categories_json()
         json::Object entry;
         entry.insert(u"name"_s, name);
         json::Array type_list;
-        for (const QString& type : types)
-            type_list.emplace_back(type);
+        for (const QString& type : types) type_list.emplace_back(type);
         entry.insert(u"types"_s, std::move(type_list));
         list.emplace_back(std::move(entry));
     }
@@ -66,20 +64,16 @@ bool empty_categories(const json::Value& v)
 bool migrate_categories(json::Object& data)
 {
     json::Value* categories = data.find(u"categories");
-    if (!categories || empty_categories(*categories))
-        return false;
-    if (!categories->is_array())
-        malformed(u"categories 不是列表"_s);
+    if (!categories || empty_categories(*categories)) return false;
+    if (!categories->is_array()) malformed(u"categories 不是列表"_s);
     bool migrated = false;
     qsizetype position = 0;
     for (json::Value& entry : categories->array()) {
         ++position;
-        if (!entry.is_object())
-            malformed(u"categories 的第 "_s + format_int(position) + u" 项不是对象"_s);
+        if (!entry.is_object()) malformed(u"categories 的第 "_s + format_int(position) + u" 项不是对象"_s);
         json::Object& category = entry.object();
         const json::Value* name = category.find(u"name");
-        if (!name || !name->is_string() || name->to_string() != OLD_CATEGORY)
-            continue;
+        if (!name || !name->is_string() || name->to_string() != OLD_CATEGORY) continue;
         json::Array types;
         if (const json::Value* old_types = category.find(u"types")) {
             if (!old_types->is_array())
@@ -111,11 +105,9 @@ Settings::Settings(const QString& home_folder) : home(home_folder)
         } catch (const json::ParseError& e) {
             malformed(e.message());
         }
-        if (!loaded.is_object())
-            malformed(u"内容不是 JSON 对象"_s);
+        if (!loaded.is_object()) malformed(u"内容不是 JSON 对象"_s);
         data = std::move(loaded.object());
-        if (complete_loaded())
-            save();
+        if (complete_loaded()) save();
         return;
     }
     data.insert(u"archive_root"_s, QDir::toNativeSeparators(join(home, u"照片档案"_s)));
@@ -141,18 +133,15 @@ bool Settings::complete_loaded()
     add_missing(u"work_root"_s, QString());
     add_missing(u"update_manifest_url"_s, DEFAULT_MANIFEST_URL.toString());
     add_missing(u"auto_check_updates"_s, true);
-    if (migrate_categories(data))
-        changed = true;
-    if (ensure_competition_config(data))
-        changed = true;
+    if (migrate_categories(data)) changed = true;
+    if (ensure_competition_config(data)) changed = true;
     return changed;
 }
 
 void Settings::save()
 {
     QString temp = path;
-    if (temp.endsWith(u".json"))
-        temp.chop(5);
+    if (temp.endsWith(u".json")) temp.chop(5);
     temp += u".tmp";
     files::write_atomic(path, json::write_indented(json::Value(data), NEWLINE), temp);
 }

@@ -89,8 +89,7 @@ void ImportWorker::import_all()
     for (qsizetype i = 0; i < count; ++i) {
         const QString& source = files[i];
         try {
-            if (!QImageReader(source).canRead())
-                throw ValueError(u"文件不是可读取的图片"_s);
+            if (!QImageReader(source).canRead()) throw ValueError(u"文件不是可读取的图片"_s);
             const bool added = archive.add(source, metadata.day, metadata.category, metadata.kind, metadata.subject,
                                            metadata.note, metadata.details);
             if (added)

@@ -27,8 +27,7 @@ const QString DAY = u"2026-03-14"_s;
 QStringList ids(const std::vector<PhotoRecord>& records)
 {
     QStringList out;
-    for (const PhotoRecord& r : records)
-        out.append(r.note);  // the search tests name their records by note
+    for (const PhotoRecord& r : records) out.append(r.note);  // the search tests name their records by note
     return out;
 }
 
@@ -75,11 +74,10 @@ void TestArchive::construction_creates_root_and_schema()
     QStringList columns;
     sqlite::with_connection(archive.db, [&](sqlite::Connection& c) {
         sqlite::Statement s = c.prepare(u"PRAGMA table_info(photos)");
-        while (s.step())
-            columns.append(s.text(u"name"));
+        while (s.step()) columns.append(s.text(u"name"));
     });
-    QCOMPARE(columns, (QStringList{u"id"_s, u"day"_s, u"category"_s, u"kind"_s, u"subject"_s, u"note"_s,
-                                   u"original"_s, u"path"_s, u"digest"_s, u"created"_s, u"details"_s}));
+    QCOMPARE(columns, (QStringList{u"id"_s, u"day"_s, u"category"_s, u"kind"_s, u"subject"_s, u"note"_s, u"original"_s,
+                                   u"path"_s, u"digest"_s, u"created"_s, u"details"_s}));
     QCOMPARE(scalar(archive, u"SELECT count(*) FROM sqlite_master WHERE type='index' AND name='photos_day'"_s), 1);
     QCOMPARE(scalar(archive, u"SELECT count(*) FROM sqlite_master WHERE name='removed_photos'"_s), 0);
     QCOMPARE(scalar(archive, u"SELECT count(*) FROM photos"_s), 0);
@@ -92,9 +90,10 @@ void TestArchive::construction_upgrades_older_table()
     const QString root = dir_.path() + u"/older"_s;
     QVERIFY(QDir().mkpath(root));
     sqlite::with_connection(root + u"/档案索引.sqlite3"_s, [](sqlite::Connection& c) {
-        c.exec(u"CREATE TABLE photos (id TEXT PRIMARY KEY, day TEXT NOT NULL, category TEXT NOT NULL, kind TEXT NOT "
-               "NULL, subject TEXT NOT NULL, note TEXT NOT NULL, original TEXT NOT NULL, path TEXT NOT NULL UNIQUE, "
-               "digest TEXT NOT NULL, created TEXT NOT NULL, UNIQUE(day, category, kind, subject, digest))");
+        c.exec(
+            u"CREATE TABLE photos (id TEXT PRIMARY KEY, day TEXT NOT NULL, category TEXT NOT NULL, kind TEXT NOT "
+            "NULL, subject TEXT NOT NULL, note TEXT NOT NULL, original TEXT NOT NULL, path TEXT NOT NULL UNIQUE, "
+            "digest TEXT NOT NULL, created TEXT NOT NULL, UNIQUE(day, category, kind, subject, digest))");
         c.exec(u"INSERT INTO photos VALUES ('a', '2025-01-01', 'c', 'k', 's', '', 'o.jpg', 'p', 'd', 't')");
     });
     Archive archive(root);
@@ -143,30 +142,28 @@ void TestArchive::refusal_order_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("folder_made");
     const QString blank = u" \u3000 "_s;
-    QTest::newRow("impossible date first") << u"a.gif"_s << u"2026-02-30"_s << blank << blank << QString()
-                                           << u"日期无效：2026-02-30"_s << false;
+    QTest::newRow("impossible date first")
+        << u"a.gif"_s << u"2026-02-30"_s << blank << blank << QString() << u"日期无效：2026-02-30"_s << false;
     QTest::newRow("short month") << u"a.jpg"_s << u"2026-3-14"_s << CATEGORY << KIND << QString()
                                  << u"日期无效：2026-3-14"_s << false;
     QTest::newRow("compact date") << u"a.jpg"_s << u"20260314"_s << CATEGORY << KIND << QString()
                                   << u"日期无效：20260314"_s << false;
     QTest::newRow("full-width digits") << u"a.jpg"_s << u"２０２６-03-14"_s << CATEGORY << KIND << QString()
                                        << u"日期无效：２０２６-03-14"_s << false;
-    QTest::newRow("gif before category") << u"a.gif"_s << DAY << blank << blank << QString()
-                                         << u"不支持的图片格式"_s << false;
+    QTest::newRow("gif before category") << u"a.gif"_s << DAY << blank << blank << QString() << u"不支持的图片格式"_s
+                                         << false;
     QTest::newRow("only a suffix") << u".jpg"_s << DAY << CATEGORY << KIND << QString() << u"不支持的图片格式"_s
                                    << false;
-    QTest::newRow("name ending in a dot") << u"a.jpg."_s << DAY << CATEGORY << KIND << QString()
-                                          << u"不支持的图片格式"_s << false;
-    QTest::newRow("blank category") << u"a.JPG"_s << DAY << blank << KIND << QString()
-                                    << u"请选择分类和材料类型"_s << false;
-    QTest::newRow("blank kind") << u"a.Tiff"_s << DAY << CATEGORY << blank << QString()
-                                << u"请选择分类和材料类型"_s << false;
+    QTest::newRow("name ending in a dot")
+        << u"a.jpg."_s << DAY << CATEGORY << KIND << QString() << u"不支持的图片格式"_s << false;
+    QTest::newRow("blank category") << u"a.JPG"_s << DAY << blank << KIND << QString() << u"请选择分类和材料类型"_s
+                                    << false;
+    QTest::newRow("blank kind") << u"a.Tiff"_s << DAY << CATEGORY << blank << QString() << u"请选择分类和材料类型"_s
+                                << false;
     QTest::newRow("category of dots") << u"a.png"_s << DAY << u"..."_s << KIND << QString() << u"名称不能为空"_s
                                       << false;
-    QTest::newRow("subject of dots") << u"a.webp"_s << DAY << CATEGORY << KIND << u". ."_s << u"名称不能为空"_s
-                                     << true;
-    QTest::newRow("kind of dots") << u"a.bmp"_s << DAY << CATEGORY << u". "_s << QString() << u"名称不能为空"_s
-                                  << true;
+    QTest::newRow("subject of dots") << u"a.webp"_s << DAY << CATEGORY << KIND << u". ."_s << u"名称不能为空"_s << true;
+    QTest::newRow("kind of dots") << u"a.bmp"_s << DAY << CATEGORY << u". "_s << QString() << u"名称不能为空"_s << true;
 }
 
 void TestArchive::refusal_order()
@@ -203,8 +200,8 @@ void TestArchive::subject_composition_data()
     QTest::newRow("source and area") << QString() << competition << u"寝室_A栋"_s;
     QTest::newRow("typed after details") << u" 门窗 "_s << competition << u"寝室_A栋_门窗"_s;
     QTest::newRow("area only") << QString() << DetailsMap{{u"负责区域"_s, u"3号楼"_s}} << u"3号楼"_s;
-    QTest::newRow("older building and slot") << QString() << DetailsMap{{u"楼栋"_s, u"A栋"_s}, {u"时段"_s, u"晚"_s}}
-                                             << u"A栋_晚"_s;
+    QTest::newRow("older building and slot")
+        << QString() << DetailsMap{{u"楼栋"_s, u"A栋"_s}, {u"时段"_s, u"晚"_s}} << u"A栋_晚"_s;
     QTest::newRow("a space selects the first pair")
         << u"门窗"_s << DetailsMap{{u"数据来源"_s, u" "_s}, {u"楼栋"_s, u"A栋"_s}} << u"门窗"_s;
     QTest::newRow("empty source falls back")
@@ -212,8 +209,7 @@ void TestArchive::subject_composition_data()
     QTest::newRow("values trimmed") << QString()
                                     << DetailsMap{{u"负责区域"_s, u"\u3000B栋 "_s}, {u"数据来源"_s, u" 学生会"_s}}
                                     << u"学生会_B栋"_s;
-    QTest::newRow("activity name not used") << u"运动会"_s << DetailsMap{{u"活动名称"_s, u"运动会"_s}}
-                                            << u"运动会"_s;
+    QTest::newRow("activity name not used") << u"运动会"_s << DetailsMap{{u"活动名称"_s, u"运动会"_s}} << u"运动会"_s;
     QTest::newRow("no details") << u"门窗"_s << DetailsMap{} << u"门窗"_s;
     QTest::newRow("nothing at all") << QString() << DetailsMap{{u"周次"_s, u"第1周"_s}} << QString();
 }
@@ -242,8 +238,7 @@ void TestArchive::stored_record()
     Archive archive(dir.path() + u"/root"_s, fixed_clock("2026-03-14T08:30:05"));
     const QString source = dir.path() + u"/camera/IMG_0815.JPG"_s;
     QByteArray content(3 * 1024 * 1024 + 17, '\0');  // spans several copy blocks
-    for (qsizetype i = 0; i < content.size(); ++i)
-        content[i] = char(i * 7 % 251);
+    for (qsizetype i = 0; i < content.size(); ++i) content[i] = char(i * 7 % 251);
     QVERIFY(write_file(source, content));
     {
         QFile f(source);
@@ -264,8 +259,9 @@ void TestArchive::stored_record()
     QCOMPARE(r.subject, u"寝室_A栋"_s);
     QCOMPARE(r.note, u"备注"_s);
     QCOMPARE(r.original, u"IMG_0815.JPG"_s);
-    QCOMPARE(r.path, QDir::toNativeSeparators(u"2026/三项竞赛/20260314_三项竞赛/01_原始材料/20260314_寝室_A栋_三项竞赛记录表_原始_v01_"_s +
-                                              r.id.left(10) + u".jpg"_s));
+    QCOMPARE(r.path, QDir::toNativeSeparators(
+                         u"2026/三项竞赛/20260314_三项竞赛/01_原始材料/20260314_寝室_A栋_三项竞赛记录表_原始_v01_"_s +
+                         r.id.left(10) + u".jpg"_s));
     QCOMPARE(r.digest, QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
     QCOMPARE(r.created, u"2026-03-14T08:30:05"_s);
     QCOMPARE(r.details, u"{\"数据来源\": \"寝室\", \"负责区域\": \"A栋\", \"周次\": \"第2周\"}"_s);
@@ -395,8 +391,7 @@ void TestArchive::name_too_long_for_the_file_system()
 // Six records, built once for every row of the search table.
 const Archive& TestArchive::search_fixture()
 {
-    if (search_archive_)
-        return *search_archive_;
+    if (search_archive_) return *search_archive_;
     const QString dir = dir_.path() + u"/search"_s;
     const Archive& archive = search_archive_.emplace(dir + u"/root"_s, stepping_clock());
     const auto add = [&](const char* name, const char* day, const QString& category_, const QString& kind,
@@ -432,20 +427,17 @@ void TestArchive::search_data()
     QTest::newRow("details keys") << u"数据来源"_s << QString() << QString() << QString()
                                   << QStringList{u"E"_s, u"A"_s};
     QTest::newRow("subject") << u"运动会"_s << QString() << QString() << QString() << QStringList{u"B"_s};
-    QTest::newRow("kind") << u"记录表"_s << QString() << QString() << QString()
-                          << QStringList{u"D"_s, u"E"_s, u"A"_s};
+    QTest::newRow("kind") << u"记录表"_s << QString() << QString() << QString() << QStringList{u"D"_s, u"E"_s, u"A"_s};
     QTest::newRow("in every path") << u"v01"_s << QString() << QString() << QString()
                                    << QStringList{u"D"_s, u"C"_s, u"E"_s, u"A"_s, u"B"_s, u"F"_s};
     QTest::newRow("category exact") << QString() << activity << QString() << QString()
                                     << QStringList{u"C"_s, u"B"_s, u"F"_s};
-    QTest::newRow("category prefix is not enough") << QString() << u"活动"_s << QString() << QString()
-                                                   << QStringList{};
+    QTest::newRow("category prefix is not enough") << QString() << u"活动"_s << QString() << QString() << QStringList{};
     QTest::newRow("both ends included") << QString() << QString() << u"2026-03-01"_s << u"2026-03-31"_s
                                         << QStringList{u"C"_s, u"E"_s, u"A"_s, u"B"_s};
     QTest::newRow("start only") << QString() << QString() << u"2026-03-14"_s << QString()
                                 << QStringList{u"D"_s, u"C"_s, u"E"_s, u"A"_s};
-    QTest::newRow("start after end") << QString() << QString() << u"2026-03-31"_s << u"2026-03-01"_s
-                                     << QStringList{};
+    QTest::newRow("start after end") << QString() << QString() << u"2026-03-31"_s << u"2026-03-01"_s << QStringList{};
     QTest::newRow("all conditions") << u"png"_s << activity << u"2026-03-01"_s << u"2026-03-31"_s
                                     << QStringList{u"C"_s, u"B"_s};
 }
@@ -459,8 +451,7 @@ void TestArchive::search()
     QFETCH(QStringList, expected);
     const Archive& archive = search_fixture();
     QStringList got = ids(archive.search(query, category, start, end));
-    for (QString& note : got)
-        note.remove(u'%');
+    for (QString& note : got) note.remove(u'%');
     QCOMPARE(got, expected);
 }
 

@@ -31,8 +31,7 @@ struct Fixture {
         write_file(source, name.toUtf8());
         archive.add(source, day, u"三项竞赛"_s, u"检查照片"_s, name, {}, details);
         for (const PhotoRecord& r : archive.search())
-            if (r.original == name + u".jpg"_s)
-                return r;
+            if (r.original == name + u".jpg"_s) return r;
         return {};
     }
     QString file_of(const PhotoRecord& r) const { return archive.root + u'/' + QDir::fromNativeSeparators(r.path); }
@@ -193,7 +192,8 @@ void TestArchiveAudit::removal_keeps_a_backup()
     });
     QCOMPARE(id, gone.id);
     QCOMPARE(removed_at, u"2026-05-06T07:08:09"_s);
-    const QString expected = u"{\"id\": \""_s + gone.id + u"\", \"day\": \"2026-03-14\", \"category\": \"三项竞赛\", "
+    const QString expected = u"{\"id\": \""_s + gone.id +
+                             u"\", \"day\": \"2026-03-14\", \"category\": \"三项竞赛\", "
                              u"\"kind\": \"检查照片\", \"subject\": \"寝\\\"室_A栋_gone\", \"note\": \"\", "
                              u"\"original\": \"gone.jpg\", \"path\": \""_s +
                              QString(gone.path).replace(u"\\"_s, u"\\\\"_s) + u"\", \"digest\": \""_s + gone.digest +

@@ -61,8 +61,7 @@ void TestCompetition::default_tables()
     QCOMPARE(GROUP_NAMES[1], u"高中组-技师");
     QCOMPARE(GROUP_NAMES[2], u"高中组-高级工");
     QCOMPARE(DEFAULT_CLASS_GROUPS.size(), size_t(3));
-    for (size_t i = 0; i < 3; ++i)
-        QCOMPARE(DEFAULT_CLASS_GROUPS[i].first, GROUP_NAMES[i]);
+    for (size_t i = 0; i < 3; ++i) QCOMPARE(DEFAULT_CLASS_GROUPS[i].first, GROUP_NAMES[i]);
     QCOMPARE(DEFAULT_CLASS_GROUPS[0].second.size(), 19);
     QCOMPARE(DEFAULT_CLASS_GROUPS[1].second.size(), 15);
     QCOMPARE(DEFAULT_CLASS_GROUPS[2].second.size(), 15);
@@ -137,16 +136,14 @@ void TestCompetition::colors()
     QFETCH(QString, grade);
     QFETCH(QString, color);
     QFETCH(int, count);
-    const GradeColors result =
-        configured_colors(settings_with(QByteArray(R"("competition_grade_colors": )") + stored));
+    const GradeColors result = configured_colors(settings_with(QByteArray(R"("competition_grade_colors": )") + stored));
     QCOMPARE(int(result.size()), count);
     for (size_t i = 0; i < DEFAULT_GRADE_COLORS.size(); ++i)
         QCOMPARE(result[i].first, DEFAULT_GRADE_COLORS[i].first);  // defaults keep their places
     const auto it = std::find_if(result.begin(), result.end(), [&](const auto& e) { return e.first == grade; });
     QVERIFY(it != result.end());
     QCOMPARE(it->second, color);
-    if (count == 7)
-        QCOMPARE(result.back().first, grade);
+    if (count == 7) QCOMPARE(result.back().first, grade);
 }
 
 void TestCompetition::ensure_adds_only_missing_members()

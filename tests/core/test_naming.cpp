@@ -11,8 +11,7 @@ namespace {
 QString repeated(QStringView unit, int times)
 {
     QString s;
-    for (int i = 0; i < times; ++i)
-        s += unit;
+    for (int i = 0; i < times; ++i) s += unit;
     return s;
 }
 

@@ -116,8 +116,7 @@ const QByteArray NEWLINE = "\n";
 QByteArray read(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
+    if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
     return f.readAll();
 }
 
@@ -131,8 +130,7 @@ void write(const QString& path, const QByteArray& bytes)
 QStringList keys(const json::Object& o)
 {
     QStringList out;
-    for (const auto& [k, v] : o)
-        out.append(k);
+    for (const auto& [k, v] : o) out.append(k);
     return out;
 }
 
@@ -245,17 +243,19 @@ void TestSettings::migration_data()
 {
     QTest::addColumn<QByteArray>("categories");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("old name and type") << QByteArray(R"([{"name": "寝室三项竞赛", "types": ["寝室三项竞赛记录表", "检查照片"]}])")
-                                       << QByteArray(R"([{"name": "三项竞赛", "types": ["三项竞赛记录表", "检查照片"]}])");
+    QTest::newRow("old name and type")
+        << QByteArray(R"([{"name": "寝室三项竞赛", "types": ["寝室三项竞赛记录表", "检查照片"]}])")
+        << QByteArray(R"([{"name": "三项竞赛", "types": ["三项竞赛记录表", "检查照片"]}])");
     QTest::newRow("old and new both kept")
         << QByteArray(R"([{"name": "三项竞赛", "types": []}, {"types": ["a"], "name": "寝室三项竞赛", "x": 1}])")
         << QByteArray(R"([{"name": "三项竞赛", "types": []}, {"types": ["a"], "name": "三项竞赛", "x": 1}])");
-    QTest::newRow("types missing are appended")
-        << QByteArray(R"([{"name": "寝室三项竞赛", "x": 1}])")
-        << QByteArray(R"([{"name": "三项竞赛", "x": 1, "types": []}])");
+    QTest::newRow("types missing are appended") << QByteArray(R"([{"name": "寝室三项竞赛", "x": 1}])")
+                                                << QByteArray(R"([{"name": "三项竞赛", "x": 1, "types": []}])");
     QTest::newRow("other name keeps old type")
-        << QByteArray(R"([{"name": "其他", "types": ["寝室三项竞赛记录表"]}, {"name": "寝室三项竞赛", "types": [1, null]}])")
-        << QByteArray(R"([{"name": "其他", "types": ["寝室三项竞赛记录表"]}, {"name": "三项竞赛", "types": [1, null]}])");
+        << QByteArray(
+               R"([{"name": "其他", "types": ["寝室三项竞赛记录表"]}, {"name": "寝室三项竞赛", "types": [1, null]}])")
+        << QByteArray(
+               R"([{"name": "其他", "types": ["寝室三项竞赛记录表"]}, {"name": "三项竞赛", "types": [1, null]}])");
 }
 
 void TestSettings::migration()
@@ -302,7 +302,8 @@ void TestSettings::malformed_file_fails_untouched_data()
     QTest::newRow("categories a number") << QByteArray(R"({"categories": 5})");
     QTest::newRow("categories null") << QByteArray(R"({"categories": null})");
     QTest::newRow("category not an object") << QByteArray(R"({"categories": [{"name": "a"}, "b"]})");
-    QTest::newRow("migrated types not a list") << QByteArray(R"({"categories": [{"name": "寝室三项竞赛", "types": "x"}]})");
+    QTest::newRow("migrated types not a list")
+        << QByteArray(R"({"categories": [{"name": "寝室三项竞赛", "types": "x"}]})");
 }
 
 void TestSettings::malformed_file_fails_untouched()
@@ -380,8 +381,8 @@ void TestSettings::update_identity_constants()
     QCOMPARE(UPDATE_CHANNEL, u"stable");
     QVERIFY(DEFAULT_MANIFEST_URL.isEmpty() || DEFAULT_MANIFEST_URL.startsWith(u"https://"));
     if (!UPDATE_PUBLIC_KEY.isEmpty()) {
-        const auto decoded = QByteArray::fromBase64Encoding(UPDATE_PUBLIC_KEY.toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(UPDATE_PUBLIC_KEY.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         QVERIFY(decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok);
         QCOMPARE(decoded.decoded.size(), 32);
         QCOMPARE(UPDATE_PUBLIC_KEY.size(), 44);

@@ -18,8 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const ImportMetadata METADATA{u"2026-03-14"_s, u"三项竞赛"_s, u"三项竞赛记录表"_s, QString(), u"批次"_s,
-                              {{u"数据来源"_s, u"寝室"_s}, {u"负责区域"_s, u"A栋"_s}, {u"周次"_s, u"第2周"_s}}};
+const ImportMetadata METADATA{
+    u"2026-03-14"_s, u"三项竞赛"_s, u"三项竞赛记录表"_s,
+    QString(),       u"批次"_s,     {{u"数据来源"_s, u"寝室"_s}, {u"负责区域"_s, u"A栋"_s}, {u"周次"_s, u"第2周"_s}}};
 
 // What a receiver on the GUI thread saw, in order.
 struct Event {
@@ -35,8 +36,9 @@ std::vector<Event> run_import(const Archive& archive, const QStringList& files)
     std::vector<Event> events;
     QObject receiver;
     ImportWorker worker(archive, files, METADATA);
-    QObject::connect(&worker, &ImportWorker::progress, &receiver,
-                     [&](int percent) { events.push_back({u"progress"_s, percent, {}, {}, QThread::currentThread()}); });
+    QObject::connect(&worker, &ImportWorker::progress, &receiver, [&](int percent) {
+        events.push_back({u"progress"_s, percent, {}, {}, QThread::currentThread()});
+    });
     QObject::connect(&worker, &ImportWorker::result, &receiver, [&](const ImportResult& r) {
         events.push_back({u"result"_s, -1, r, {}, QThread::currentThread()});
     });
@@ -80,8 +82,8 @@ void TestWorkers::progress_rounding_data()
     QTest::newRow("5 of 8") << 5 << 8 << 62;  // 62.5
     QTest::newRow("1 of 3") << 1 << 3 << 33;
     QTest::newRow("2 of 3") << 2 << 3 << 67;
-    QTest::newRow("1 of 200") << 1 << 200 << 0;  // 0.5
-    QTest::newRow("7 of 200") << 7 << 200 << 4;  // 3.5
+    QTest::newRow("1 of 200") << 1 << 200 << 0;   // 0.5
+    QTest::newRow("7 of 200") << 7 << 200 << 4;   // 3.5
     QTest::newRow("23 of 40") << 23 << 40 << 57;  // just under 57.5 in double precision
     QTest::newRow("last of 3") << 3 << 3 << 100;
     QTest::newRow("last of 1") << 1 << 1 << 100;
@@ -118,8 +120,7 @@ void TestWorkers::import_batch()
         percents.append(events[i].percent);
     }
     QCOMPARE(percents, (QList<int>{17, 33, 50, 67, 83, 100}));
-    for (const Event& e : events)
-        QCOMPARE(e.thread, QThread::currentThread());
+    for (const Event& e : events) QCOMPARE(e.thread, QThread::currentThread());
 
     const ImportResult& r = events.back().import;
     QCOMPARE(r.added, 2);
@@ -213,15 +214,12 @@ void TestWorkers::concurrent_adds_and_audit()
     for (int t = 0; t < THREADS; ++t) {
         adders.emplace_back([&, t] {
             for (int i = 0; i < std::max(SHARED, OWN); ++i) {
-                if (i < SHARED)
-                    add(dir.path() + u"/shared/%1.jpg"_s.arg((i + t) % SHARED));
-                if (i < OWN)
-                    add(dir.path() + u"/own%1/%2.jpg"_s.arg(t).arg(i));
+                if (i < SHARED) add(dir.path() + u"/shared/%1.jpg"_s.arg((i + t) % SHARED));
+                if (i < OWN) add(dir.path() + u"/own%1/%2.jpg"_s.arg(t).arg(i));
             }
         });
     }
-    for (std::thread& t : adders)
-        t.join();
+    for (std::thread& t : adders) t.join();
     adding = false;
     auditor.join();
 
@@ -232,12 +230,10 @@ void TestWorkers::concurrent_adds_and_audit()
     const std::vector<PhotoRecord> records = archive.search();
     QCOMPARE(int(records.size()), SHARED + THREADS * OWN);
     QStringList indexed;
-    for (const PhotoRecord& r : records)
-        indexed.append(QDir::fromNativeSeparators(r.path));
+    for (const PhotoRecord& r : records) indexed.append(QDir::fromNativeSeparators(r.path));
     indexed.sort();
     QCOMPARE(archived_files(archive), indexed);
-    for (const QString& status : archive.audit())
-        QCOMPARE(status, u"正常"_s);
+    for (const QString& status : archive.audit()) QCOMPARE(status, u"正常"_s);
 }
 
 QTEST_GUILESS_MAIN(TestWorkers)
