@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kChunk = 128 * 1024;
+constexpr qint64 kChunk = 32 * 1024;  // below the allocator's mmap threshold
 
 QString quoted(const QString& part) { return u"“"_s + part + u"”"_s; }
 
