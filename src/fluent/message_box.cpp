@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "fluent/button.h"
@@ -143,11 +144,19 @@ void MessageBox::coverParent()
 {
     QWidget* owner = parentWidget();
     if (!owner) return;
-    setGeometry(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()));
     card_->adjustSize();
     const int width = qBound(card_->minimumWidth(), card_->sizeHint().width(), card_->maximumWidth());
     const int height = card_->heightForWidth(width) > 0 ? card_->heightForWidth(width) : card_->sizeHint().height();
-    card_->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    masked_ = owner->isVisible() && !owner->isMinimized();
+    if (masked_) {
+        setGeometry(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()));
+        card_->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    } else {
+        // The window is hidden (in the tray): the card alone, in the middle of its screen.
+        const QRect screen = owner->screen() ? owner->screen()->availableGeometry() : QRect(0, 0, width, height);
+        setGeometry(QRect(screen.center() - QPoint(width / 2, height / 2), QSize(width, height)));
+        card_->setGeometry(0, 0, width, height);
+    }
 }
 
 void MessageBox::showEvent(QShowEvent* event)
@@ -166,7 +175,7 @@ bool MessageBox::eventFilter(QObject* watched, QEvent* event)
 
 void MessageBox::paintEvent(QPaintEvent*)
 {
-    if (!parentWidget()) return;
+    if (!parentWidget() || !masked_) return;
     QPainter p(this);
     p.fillRect(rect(), isDarkTheme() ? QColor(0, 0, 0, 150) : QColor(0, 0, 0, 90));
 }

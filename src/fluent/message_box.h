@@ -1,7 +1,7 @@
 #pragma once
 
-// A modal question drawn over a dimming mask on its parent's window: title, content and two buttons, "OK" (the
-// primary yesButton) and "Cancel". exec() returns true (QDialog::Accepted) when yesButton was pressed, false on
+// A modal question drawn over a dimming mask on its parent's window (or alone in the middle of the screen while that
+// window is hidden): title, content and two buttons, "OK" (the primary yesButton) and "Cancel". exec() returns true (QDialog::Accepted) when yesButton was pressed, false on
 // cancelButton, Escape or a close.
 
 #include <QDialog>
@@ -47,6 +47,7 @@ private:
 
     QWidget* card_ = nullptr;
     QWidget* buttonBar_ = nullptr;
+    bool masked_ = false;
 };
 
 }  // namespace fluent

@@ -295,6 +295,13 @@ Qt::Edges FluentWindow::edgesAt(const QPoint& pos) const
 bool FluentWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle()) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            navigationInterface->displayMode() == NavigationDisplayMode::MENU) {
+            // A click beside the overlaid panel closes it.
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            if (!navigationInterface->geometry().contains(pos) && !titleBar->geometry().contains(pos))
+                navigationInterface->collapse();
+        }
         if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(event);
             const Qt::Edges edges = edgesAt(me->position().toPoint());

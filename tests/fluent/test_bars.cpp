@@ -180,6 +180,12 @@ private slots:
         QVERIFY(box.rect().contains(box.card()->geometry()));
         QCOMPARE(box.card()->geometry().center().x(), box.rect().center().x());
         box.hide();
+
+        // With its window hidden (in the tray) the box is just the card.
+        window.hide();
+        box.show();
+        QCOMPARE(box.size(), box.card()->size());
+        box.hide();
     }
 };
 

@@ -110,8 +110,9 @@ private slots:
         QCOMPARE(nav->displayMode(), NavigationDisplayMode::MENU);
         QCOMPARE(nav->width(), 200);
         QCOMPARE(window.stackedWidget->mapTo(&window, QPoint(0, 0)).x(), NavigationInterface::COMPACT_WIDTH);
-        nav->collapse(false);
-        QCOMPARE(nav->displayMode(), NavigationDisplayMode::COMPACT);
+        // A click on the page beside the overlay closes it.
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(600, 400));
+        QTRY_COMPARE(nav->displayMode(), NavigationDisplayMode::COMPACT);
 
         // Wide again: the panel the user had open comes back.
         window.resize(1180, 840);
