@@ -14,15 +14,18 @@
 #include <cstring>
 #include <memory>
 
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using tamsel::SingleInstance;
 
 namespace {
 
+#ifdef Q_OS_UNIX
 // Leaves a socket file behind with nobody listening, as a killed owner does.
 bool make_stale_socket(const QString& path)
 {
@@ -41,6 +44,7 @@ bool make_stale_socket(const QString& path)
     ::close(fd);
     return bound;
 }
+#endif
 
 bool connect_once(const QString& name)
 {
@@ -117,6 +121,9 @@ private slots:
 
     void stale_socket_of_a_killed_owner_is_taken_over()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("socket files exist on Unix only");
+#else
         QVERIFY(make_stale_socket(name_));
         QVERIFY(QFile::exists(name_));
         SingleInstance owner(parent_.get(), name_);
@@ -126,6 +133,7 @@ private slots:
         owner.set_activation_handler([&shown] { ++shown; });
         QVERIFY(connect_once(name_));
         QTRY_COMPARE(shown, 1);
+#endif
     }
 
     void failure_when_it_can_neither_reach_nor_listen()
