@@ -21,6 +21,34 @@ namespace {
 
 constexpr int kSearchDelayMs = 250;
 
+// A cell that keeps its text and the row's tooltip itself: no per-item role list to allocate, and the tooltip's
+// escaped form is made only when it is shown. Seven cells of a row share one tooltip text.
+class RecordItem final : public QTableWidgetItem {
+public:
+    RecordItem(const QString& text, const QString& tooltip) : QTableWidgetItem(UserType), text_(text), tooltip_(tooltip)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return text_;
+            case Qt::ToolTipRole:
+                return search::tooltip_markup(tooltip_);
+            default:
+                return QTableWidgetItem::data(role);
+        }
+    }
+
+    QTableWidgetItem* clone() const override { return new RecordItem(*this); }
+
+private:
+    QString text_;
+    QString tooltip_;
+};
+
 QString day_text(const QDate& date)
 {
     return date.isValid() ? date.toString(Qt::ISODate) : QString();
@@ -213,15 +241,17 @@ void SearchPage::fill_table(const std::vector<PhotoRecord>& records)
     table->setUpdatesEnabled(false);
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(rows.size()));
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        const QString tooltip = search::tooltip_markup(rows[i].tooltip);
-        for (int j = 0; j < 7; ++j) {
-            auto* item = new QTableWidgetItem(rows[i].cells[j]);
-            item->setToolTip(tooltip);
-            table->setItem(i, j, item);
+    {
+        // The view learns of the new rows above; one repaint below replaces a change signal per cell.
+        const QSignalBlocker quiet(table->model());
+        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+            for (int j = 0; j < 7; ++j) {
+                table->setItem(i, j, new RecordItem(rows[i].cells[j], rows[i].tooltip));
+            }
         }
     }
     table->setUpdatesEnabled(true);
+    table->viewport()->update();
 }
 
 const PhotoRecord* SearchPage::selected_or_notify(const QString& title, const QString& message)
