@@ -35,24 +35,21 @@ void fill_quadrants(fluent::ComboBox* box)
 // The key at a combo position; "" (which the store refuses) for no position.
 QString quadrant_at(int index)
 {
-    if (index < 0 || index >= int(QUADRANTS.size()))
-        return {};
+    if (index < 0 || index >= int(QUADRANTS.size())) return {};
     return QUADRANTS[size_t(index)].key.toString();
 }
 
 QString status_text(const TodoRecord& r, const QString& today)
 {
-    if (r.is_completed())
-        return u"已完成"_s;
-    if (!r.due_date.isEmpty() && r.due_date < today)
-        return u"已逾期"_s;
+    if (r.is_completed()) return u"已完成"_s;
+    if (!r.due_date.isEmpty() && r.due_date < today) return u"已逾期"_s;
     return u"待办"_s;
 }
 
 }  // namespace
 
-TodoPage::TodoPage(TodoStore& store_, UiPort& ui, QWidget* parent, Clock now)
-    : fluent::ScrollArea(parent), store(store_), ui_(ui), now_(std::move(now))
+TodoPage::TodoPage(TodoStore& todo_store, UiPort& ui, QWidget* parent, Clock now)
+    : fluent::ScrollArea(parent), store(todo_store), ui_(ui), now_(std::move(now))
 {
     setObjectName(u"todoManager"_s);
     setWidgetResizable(true);
@@ -153,12 +150,12 @@ void TodoPage::build_table()
 QString TodoPage::status_key() const
 {
     switch (filter->currentIndex()) {
-    case 1:
-        return u"pending"_s;
-    case 2:
-        return u"completed"_s;
-    default:
-        return u"all"_s;
+        case 1:
+            return u"pending"_s;
+        case 2:
+            return u"completed"_s;
+        default:
+            return u"all"_s;
     }
 }
 
@@ -190,8 +187,8 @@ void TodoPage::reload()
         table->setItem(i, NOTE, new QTableWidgetItem(r.note));
     }
 
-    summary->setText(u"待办 "_s + format_int(counts.pending) + u" 项 · 已完成 "_s + format_int(counts.completed)
-                     + u" 项"_s);
+    summary->setText(u"待办 "_s + format_int(counts.pending) + u" 项 · 已完成 "_s + format_int(counts.completed) +
+                     u" 项"_s);
     const bool any = !records.empty();
     for (QWidget* w : {static_cast<QWidget*>(toggle_button), static_cast<QWidget*>(move_quadrant),
                        static_cast<QWidget*>(move_button), static_cast<QWidget*>(delete_button)})
@@ -206,11 +203,9 @@ void TodoPage::refresh()
 std::optional<std::pair<QString, bool>> TodoPage::selected() const
 {
     const int r = table->currentRow();
-    if (r < 0)
-        return std::nullopt;
+    if (r < 0) return std::nullopt;
     const QTableWidgetItem* item = table->item(r, TITLE);
-    if (!item)
-        return std::nullopt;
+    if (!item) return std::nullopt;
     return std::make_pair(item->data(ID_ROLE).toString(), item->data(COMPLETED_ROLE).toBool());
 }
 
@@ -218,8 +213,7 @@ void TodoPage::add_todo()
 {
     const QString due = due_enabled->isChecked() ? due_picker->date().toString(u"yyyy-MM-dd"_s) : QString();
     const QString key = quadrant_at(quadrant->currentIndex());
-    if (!guarded(u"无法添加"_s, [&] { store.add(title_edit->text(), due, note_edit->text(), key); }))
-        return;
+    if (!guarded(u"无法添加"_s, [&] { store.add(title_edit->text(), due, note_edit->text(), key); })) return;
     title_edit->clear();
     note_edit->clear();
     title_edit->setFocus();
@@ -229,37 +223,29 @@ void TodoPage::add_todo()
 void TodoPage::toggle_selected()
 {
     const auto current = selected();
-    if (!current)
-        return;
-    if (guarded(u"无法更新待办"_s, [&] { store.set_completed(current->first, !current->second); }))
-        finish_change();
+    if (!current) return;
+    if (guarded(u"无法更新待办"_s, [&] { store.set_completed(current->first, !current->second); })) finish_change();
 }
 
 void TodoPage::delete_selected()
 {
     const auto current = selected();
-    if (!current)
-        return;
-    if (!ui_.confirm(window(), u"删除待办"_s, u"确定永久删除选中的待办事项吗？"_s))
-        return;
-    if (guarded(u"无法删除待办"_s, [&] { store.remove(current->first); }))
-        finish_change();
+    if (!current) return;
+    if (!ui_.confirm(window(), u"删除待办"_s, u"确定永久删除选中的待办事项吗？"_s)) return;
+    if (guarded(u"无法删除待办"_s, [&] { store.remove(current->first); })) finish_change();
 }
 
 void TodoPage::move_selected()
 {
     const auto current = selected();
-    if (!current)
-        return;
+    if (!current) return;
     const QString key = quadrant_at(move_quadrant->currentIndex());
-    if (guarded(u"无法移动待办"_s, [&] { store.set_quadrant(current->first, key); }))
-        finish_change();
+    if (guarded(u"无法移动待办"_s, [&] { store.set_quadrant(current->first, key); })) finish_change();
 }
 
 void TodoPage::finish_change()
 {
-    if (guarded(kRefreshTitle, [this] { reload(); }))
-        emit changed();
+    if (guarded(kRefreshTitle, [this] { reload(); })) emit changed();
 }
 
 bool TodoPage::guarded(const QString& title, const std::function<void()>& work)

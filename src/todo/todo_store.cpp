@@ -37,8 +37,7 @@ TodoRecord read_record(const sqlite::Statement& row)
 bool is_quadrant(QStringView key)
 {
     for (const Quadrant& q : QUADRANTS) {
-        if (q.key == key)
-            return true;
+        if (q.key == key) return true;
     }
     return false;
 }
@@ -46,8 +45,7 @@ bool is_quadrant(QStringView key)
 QString quadrant_label(QStringView key)
 {
     for (const Quadrant& q : QUADRANTS) {
-        if (q.key == key)
-            return q.label.toString();
+        if (q.key == key) return q.label.toString();
     }
     return {};
 }
@@ -56,23 +54,22 @@ TodoStore::TodoStore(const QString& file, Clock now) : path(file), now_(std::mov
 {
     files::make_dirs(QFileInfo(path).absolutePath());
     connect([](sqlite::Connection& c) {
-        c.exec(u"CREATE TABLE IF NOT EXISTS todos ("
-               "id TEXT PRIMARY KEY, "
-               "title TEXT NOT NULL, "
-               "note TEXT NOT NULL DEFAULT '', "
-               "due_date TEXT NOT NULL DEFAULT '', "
-               "quadrant TEXT NOT NULL DEFAULT 'important', "
-               "completed INTEGER NOT NULL DEFAULT 0, "
-               "created TEXT NOT NULL, "
-               "completed_at TEXT NOT NULL DEFAULT '')");
+        c.exec(
+            u"CREATE TABLE IF NOT EXISTS todos ("
+            "id TEXT PRIMARY KEY, "
+            "title TEXT NOT NULL, "
+            "note TEXT NOT NULL DEFAULT '', "
+            "due_date TEXT NOT NULL DEFAULT '', "
+            "quadrant TEXT NOT NULL DEFAULT 'important', "
+            "completed INTEGER NOT NULL DEFAULT 0, "
+            "created TEXT NOT NULL, "
+            "completed_at TEXT NOT NULL DEFAULT '')");
         bool has_quadrant = false;
         sqlite::Statement columns = c.prepare(u"PRAGMA table_info(todos)");
         while (columns.step()) {
-            if (columns.text(u"name") == u"quadrant")
-                has_quadrant = true;
+            if (columns.text(u"name") == u"quadrant") has_quadrant = true;
         }
-        if (!has_quadrant)
-            c.exec(u"ALTER TABLE todos ADD COLUMN quadrant TEXT NOT NULL DEFAULT 'important'");
+        if (!has_quadrant) c.exec(u"ALTER TABLE todos ADD COLUMN quadrant TEXT NOT NULL DEFAULT 'important'");
         c.exec(u"CREATE INDEX IF NOT EXISTS todos_status_due ON todos(completed, due_date)");
     });
 }
@@ -83,24 +80,21 @@ QString TodoStore::add(const QString& title, const QString& due_date, const QStr
     const QString clean_title = strip_ws(title);
     const QString clean_note = strip_ws(note);
     const QString clean_due = strip_ws(due_date);
-    if (clean_title.isEmpty())
-        throw ValueError(u"待办事项不能为空"_s);
-    if (cp_length(clean_title) > kMaxTitle)
-        throw ValueError(u"待办事项不能超过 200 个字符"_s);
-    if (cp_length(clean_note) > kMaxNote)
-        throw ValueError(u"备注不能超过 1000 个字符"_s);
+    if (clean_title.isEmpty()) throw ValueError(u"待办事项不能为空"_s);
+    if (cp_length(clean_title) > kMaxTitle) throw ValueError(u"待办事项不能超过 200 个字符"_s);
+    if (cp_length(clean_note) > kMaxNote) throw ValueError(u"备注不能超过 1000 个字符"_s);
     // Only the form the views pass: the date is stored as given and sorted as text, so other ISO forms would
     // sort wrongly.
     if (!clean_due.isEmpty() && !is_iso_day(clean_due))
         throw ValueError(u"截止日期无效，请使用 yyyy-MM-dd 格式的真实日期"_s);
-    if (!is_quadrant(quadrant))
-        throw ValueError(kQuadrantRefusal);
+    if (!is_quadrant(quadrant)) throw ValueError(kQuadrantRefusal);
 
     const QString id = QUuid::createUuid().toString(QUuid::Id128);
     const QString created = iso_seconds(now_());
     connect([&](sqlite::Connection& c) {
-        c.prepare(u"INSERT INTO todos (id, title, note, due_date, quadrant, completed, created, completed_at) "
-                  "VALUES (?, ?, ?, ?, ?, 0, ?, '')")
+        c.prepare(
+             u"INSERT INTO todos (id, title, note, due_date, quadrant, completed, created, completed_at) "
+             "VALUES (?, ?, ?, ?, ?, 0, ?, '')")
             .bind(1, id)
             .bind(2, clean_title)
             .bind(3, clean_note)
@@ -120,9 +114,8 @@ std::vector<TodoRecord> TodoStore::items(const QString& status) const
     else if (status == u"completed")
         where = u" WHERE completed=1";
     // Ties within one second of creation: the later insert (higher rowid) counts as newer.
-    const QString sql = u"SELECT id, title, note, due_date, quadrant, completed, created, completed_at FROM todos"_s
-                        + where
-                        + u" ORDER BY completed ASC, due_date = '' ASC, due_date ASC, created DESC, rowid DESC"_s;
+    const QString sql = u"SELECT id, title, note, due_date, quadrant, completed, created, completed_at FROM todos"_s +
+                        where + u" ORDER BY completed ASC, due_date = '' ASC, due_date ASC, created DESC, rowid DESC"_s;
     return connect([&](sqlite::Connection& c) {
         std::vector<TodoRecord> out;
         sqlite::Statement rows = c.prepare(sql);
@@ -146,8 +139,7 @@ bool TodoStore::set_completed(const QString& identity, bool completed) const
 
 bool TodoStore::set_quadrant(const QString& identity, const QString& quadrant) const
 {
-    if (!is_quadrant(quadrant))
-        throw ValueError(kQuadrantRefusal);
+    if (!is_quadrant(quadrant)) throw ValueError(kQuadrantRefusal);
     return connect([&](sqlite::Connection& c) {
         c.prepare(u"UPDATE todos SET quadrant = ? WHERE id = ?").bind(1, quadrant).bind(2, identity).step();
         return c.changes() > 0;
@@ -165,8 +157,9 @@ bool TodoStore::remove(const QString& identity) const
 TodoCounts TodoStore::counts() const
 {
     return connect([](sqlite::Connection& c) {
-        sqlite::Statement row = c.prepare(u"SELECT count(*) FILTER (WHERE completed=0) AS pending, "
-                                          "count(*) FILTER (WHERE completed=1) AS completed FROM todos");
+        sqlite::Statement row = c.prepare(
+            u"SELECT count(*) FILTER (WHERE completed=0) AS pending, "
+            "count(*) FILTER (WHERE completed=1) AS completed FROM todos");
         TodoCounts counts;
         if (row.step()) {
             counts.pending = row.integer(u"pending");

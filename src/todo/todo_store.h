@@ -40,13 +40,13 @@ QString quadrant_label(QStringView key);
 
 // One row of `todos`.
 struct TodoRecord {
-    QString id;         // 32 lower-case hex digits
-    QString title;      // trimmed, 1..200 code points
-    QString note;       // trimmed, at most 1000 code points
-    QString due_date;   // trimmed, "" or yyyy-MM-dd
-    QString quadrant;   // a key of QUADRANTS (older or edited files may hold anything)
-    int completed = 0;  // 0 open, 1 done
-    QString created;    // yyyy-MM-ddTHH:mm:ss, local
+    QString id;            // 32 lower-case hex digits
+    QString title;         // trimmed, 1..200 code points
+    QString note;          // trimmed, at most 1000 code points
+    QString due_date;      // trimmed, "" or yyyy-MM-dd
+    QString quadrant;      // a key of QUADRANTS (older or edited files may hold anything)
+    int completed = 0;     // 0 open, 1 done
+    QString created;       // yyyy-MM-ddTHH:mm:ss, local
     QString completed_at;  // same form; "" while open
 
     bool is_completed() const { return completed != 0; }

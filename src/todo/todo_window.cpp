@@ -5,6 +5,7 @@
 #include "fluent/fluent.h"
 #include "todo/todo_store.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListWidgetItem>
@@ -24,8 +25,7 @@ constexpr int kBarMs = 5000;
 QString emoji_of(QStringView key)
 {
     for (const QuadrantEmoji& e : QUADRANT_EMOJI) {
-        if (e.key == key)
-            return e.emoji.toString();
+        if (e.key == key) return e.emoji.toString();
     }
     return {};
 }
@@ -33,16 +33,15 @@ QString emoji_of(QStringView key)
 const QuadrantColors* colors_of(QStringView key)
 {
     for (const QuadrantColors& c : QUADRANT_COLORS) {
-        if (c.key == key)
-            return &c;
+        if (c.key == key) return &c;
     }
     return nullptr;
 }
 
 QString card_rule(const QString& name, QStringView background, QStringView border)
 {
-    return u"QWidget#"_s + name + u" {background: "_s + background + u"; border: 1px solid "_s + border
-           + u"; border-radius: 8px;}"_s;
+    return u"QWidget#"_s + name + u" {background: "_s + background + u"; border: 1px solid "_s + border +
+           u"; border-radius: 8px;}"_s;
 }
 
 void themed(QWidget* widget, const QString& light, const QString& dark)
@@ -71,18 +70,16 @@ QWidget* item_widget(const TodoRecord& r, const QString& today)
     title->setWordWrap(true);
     layout->addWidget(title);
     QStringList details;
-    if (!r.due_date.isEmpty())
-        details << (r.due_date < today ? u"已逾期 "_s : u"截止 "_s) + r.due_date;
-    if (!r.note.isEmpty())
-        details << r.note;
-    if (!details.isEmpty())
-        layout->addWidget(wrapped_caption(details.join(u" · "_s)));
+    if (!r.due_date.isEmpty()) details << (r.due_date < today ? u"已逾期 "_s : u"截止 "_s) + r.due_date;
+    if (!r.note.isEmpty()) details << r.note;
+    if (!details.isEmpty()) layout->addWidget(wrapped_caption(details.join(u" · "_s)));
     return widget;
 }
 
 }  // namespace
 
-TodoWindow::TodoWindow(TodoStore& store_, Clock now) : QWidget(nullptr, Qt::Window), store(store_), now_(std::move(now))
+TodoWindow::TodoWindow(TodoStore& todo_store, Clock now)
+    : QWidget(nullptr, Qt::Window), store(todo_store), now_(std::move(now))
 {
     setObjectName(u"todoWindow"_s);
     setWindowTitle(u"我的待办 · Qelvar Tamsel"_s);
@@ -142,6 +139,9 @@ void TodoWindow::_build_ui()
         auto* list = new fluent::ListWidget();
         list->setWordWrap(true);
         list->setSelectionMode(QAbstractItemView::NoSelection);
+        // Rows are widgets with margins of their own; the view's item padding would clip them.
+        list->setStyleSheet(u"QListView::item {padding: 0px;}"_s);
+        list->viewport()->installEventFilter(this);
         box->addWidget(list, 1);
 
         grid->addWidget(card, p.row, p.column);
@@ -175,6 +175,7 @@ void TodoWindow::reload()
             auto* item = new QListWidgetItem(list);
             item->setFlags(Qt::NoItemFlags);
             auto* label = new fluent::CaptionLabel(u"暂无待办"_s);
+            label->setContentsMargins(8, 7, 8, 7);  // in line with the rows' text
             item->setSizeHint(label->sizeHint());
             list->setItemWidget(item, label);
             continue;
@@ -185,8 +186,33 @@ void TodoWindow::reload()
             item->setSizeHint(widget->sizeHint());
             list->setItemWidget(item, widget);
         }
+        fit_rows(list);
     }
     summary->setText(u"当前共有 "_s + format_int(total) + u" 项未完成事项"_s);
+}
+
+void TodoWindow::fit_rows(fluent::ListWidget* list)
+{
+    // Wrapped titles and notes need the height for the width the list really has, which changes with the window.
+    const int width = list->viewport()->width();
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        QWidget* widget = list->itemWidget(item);
+        if (!widget) continue;
+        widget->ensurePolished();
+        const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+        item->setSizeHint(QSize(0, height));
+    }
+}
+
+bool TodoWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        for (fluent::ListWidget* list : std::as_const(lists)) {
+            if (list->viewport() == watched) fit_rows(list);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TodoWindow::refresh()
@@ -198,12 +224,10 @@ void TodoWindow::add_todo()
 {
     const int index = quick_quadrant->currentIndex();
     const QString key = index >= 0 && index < quick_keys.size() ? quick_keys.at(index) : QString();
-    if (!guarded(u"无法添加待办"_s, [&] { store.add(quick_title->text(), {}, {}, key); }))
-        return;
+    if (!guarded(u"无法添加待办"_s, [&] { store.add(quick_title->text(), {}, {}, key); })) return;
     quick_title->clear();
     quick_title->setFocus();
-    if (guarded(u"无法刷新看板"_s, [this] { reload(); }))
-        emit changed();
+    if (guarded(u"无法刷新看板"_s, [this] { reload(); })) emit changed();
 }
 
 void TodoWindow::show_and_activate()

@@ -103,10 +103,15 @@ public:
 signals:
     void changed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _build_ui();
     // Reads the store, then redraws; throws what the store throws, before anything is touched.
     void reload();
+    // Row heights for the list's present width.
+    void fit_rows(fluent::ListWidget* list);
     bool guarded(const QString& title, const std::function<void()>& work);
 
     Clock now_;

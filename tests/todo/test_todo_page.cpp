@@ -40,8 +40,8 @@ struct PageFixture : Fixture {
     bool actions_enabled() const
     {
         const bool t = page->toggle_button->isEnabled();
-        if (page->move_quadrant->isEnabled() != t || page->move_button->isEnabled() != t
-            || page->delete_button->isEnabled() != t)
+        if (page->move_quadrant->isEnabled() != t || page->move_button->isEnabled() != t ||
+            page->delete_button->isEnabled() != t)
             qFatal("row actions out of step");
         return t;
     }
@@ -124,7 +124,8 @@ private slots:
 
         QCOMPARE(f.column(TodoPage::TITLE), (QStringList{u"昨天到期"_s, u"今天到期"_s, u"没有期限"_s, u"已经做完"_s}));
         QCOMPARE(f.column(TodoPage::STATUS), (QStringList{u"已逾期"_s, u"待办"_s, u"待办"_s, u"已完成"_s}));
-        QCOMPARE(f.column(TodoPage::DUE), (QStringList{u"2024-05-09"_s, u"2024-05-10"_s, u"未设置"_s, u"2024-01-01"_s}));
+        QCOMPARE(f.column(TodoPage::DUE),
+                 (QStringList{u"2024-05-09"_s, u"2024-05-10"_s, u"未设置"_s, u"2024-01-01"_s}));
         QCOMPARE(f.column(TodoPage::QUADRANT),
                  (QStringList{u"重要不紧急"_s, u"紧急不重要"_s, u"重要不紧急"_s, u"不紧急不重要"_s}));
         QCOMPARE(f.column(TodoPage::NOTE), (QStringList{QString(), u"备注甲"_s, QString(), QString()}));

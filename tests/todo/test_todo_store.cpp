@@ -78,12 +78,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"old.sqlite3"_s);
         tamsel::sqlite::with_connection(path, [](tamsel::sqlite::Connection& c) {
-            c.exec(u"CREATE TABLE todos (id TEXT PRIMARY KEY, title TEXT NOT NULL, note TEXT NOT NULL DEFAULT '', "
-                   "due_date TEXT NOT NULL DEFAULT '', completed INTEGER NOT NULL DEFAULT 0, created TEXT NOT NULL, "
-                   "completed_at TEXT NOT NULL DEFAULT '');"
-                   "INSERT INTO todos (id, title, created) VALUES ('a1', '旧事项', '2023-01-01T08:00:00');"
-                   "INSERT INTO todos (id, title, completed, created, completed_at) "
-                   "VALUES ('a2', '旧的已完成', 1, '2023-01-02T08:00:00', '2023-01-03T08:00:00');");
+            c.exec(
+                u"CREATE TABLE todos (id TEXT PRIMARY KEY, title TEXT NOT NULL, note TEXT NOT NULL DEFAULT '', "
+                "due_date TEXT NOT NULL DEFAULT '', completed INTEGER NOT NULL DEFAULT 0, created TEXT NOT NULL, "
+                "completed_at TEXT NOT NULL DEFAULT '');"
+                "INSERT INTO todos (id, title, created) VALUES ('a1', '旧事项', '2023-01-01T08:00:00');"
+                "INSERT INTO todos (id, title, completed, created, completed_at) "
+                "VALUES ('a2', '旧的已完成', 1, '2023-01-02T08:00:00', '2023-01-03T08:00:00');");
         });
 
         TodoStore store(path);
@@ -118,27 +119,25 @@ private slots:
         const QString ok = u"important"_s;
 
         QTest::newRow("empty title") << QString() << QString() << QString() << ok << empty_title;
-        QTest::newRow("blank title, full-width spaces") << u" \u3000\t\u00a0"_s << QString() << QString() << ok
-                                                       << empty_title;
+        QTest::newRow("blank title, full-width spaces")
+            << u" \u3000\t\u00a0"_s << QString() << QString() << ok << empty_title;
         QTest::newRow("200 Chinese characters") << repeat(u"字"_s, 200) << QString() << QString() << ok << QString();
-        QTest::newRow("200 astral characters") << repeat(u"\U0001F600"_s, 200) << QString() << QString() << ok
-                                               << QString();
-        QTest::newRow("200 after trimming") << u"\u3000"_s + repeat(u"a"_s, 200) + u"  "_s << QString() << QString()
-                                            << ok << QString();
+        QTest::newRow("200 astral characters")
+            << repeat(u"\U0001F600"_s, 200) << QString() << QString() << ok << QString();
+        QTest::newRow("200 after trimming")
+            << u"\u3000"_s + repeat(u"a"_s, 200) + u"  "_s << QString() << QString() << ok << QString();
         QTest::newRow("201 characters") << repeat(u"字"_s, 201) << QString() << QString() << ok << long_title;
         QTest::newRow("note of 1000") << u"t"_s << QString() << repeat(u"注"_s, 1000) << ok << QString();
         QTest::newRow("note of 1001") << u"t"_s << QString() << repeat(u"注"_s, 1001) << ok << long_note;
-        QTest::newRow("empty title before long note") << u" "_s << QString() << repeat(u"注"_s, 1001) << ok
-                                                      << empty_title;
+        QTest::newRow("empty title before long note")
+            << u" "_s << QString() << repeat(u"注"_s, 1001) << ok << empty_title;
         QTest::newRow("bad date before bad quadrant") << u"t"_s << u"2024-13-01"_s << QString() << u"x"_s << bad_date;
         QTest::newRow("30 February") << u"t"_s << u"2024-02-30"_s << QString() << ok << bad_date;
         QTest::newRow("29 February of a leap year") << u"t"_s << u"2024-02-29"_s << QString() << ok << QString();
         QTest::newRow("date without hyphens") << u"t"_s << u"20240510"_s << QString() << ok << bad_date;
         QTest::newRow("date with spaces around") << u"t"_s << u" 2024-05-10\u3000"_s << QString() << ok << QString();
-        QTest::newRow("quadrant with a space") << u"t"_s << QString() << QString() << u" important"_s
-                                               << bad_quadrant;
-        QTest::newRow("quadrant in upper case") << u"t"_s << QString() << QString() << u"Important"_s
-                                                << bad_quadrant;
+        QTest::newRow("quadrant with a space") << u"t"_s << QString() << QString() << u" important"_s << bad_quadrant;
+        QTest::newRow("quadrant in upper case") << u"t"_s << QString() << QString() << u"Important"_s << bad_quadrant;
         QTest::newRow("empty quadrant") << u"t"_s << QString() << QString() << QString() << bad_quadrant;
         QTest::newRow("every key: later") << u"t"_s << QString() << QString() << u"later"_s << QString();
     }
@@ -176,10 +175,10 @@ private slots:
 
         const auto records = f.store->items();
         QCOMPARE(records.size(), size_t(2));
-        const TodoRecord expected_dated{id,          u"交材料"_s, u"带上表格"_s, u"2024-05-12"_s, u"urgent"_s, 0,
-                                        u"2024-05-10T09:00:00"_s, QString()};
-        const TodoRecord expected_plain{plain,       u"只有标题"_s, QString(), QString(), u"important"_s, 0,
-                                        u"2024-05-10T10:30:15"_s, QString()};
+        const TodoRecord expected_dated{
+            id, u"交材料"_s, u"带上表格"_s, u"2024-05-12"_s, u"urgent"_s, 0, u"2024-05-10T09:00:00"_s, QString()};
+        const TodoRecord expected_plain{
+            plain, u"只有标题"_s, QString(), QString(), u"important"_s, 0, u"2024-05-10T10:30:15"_s, QString()};
         QCOMPARE(records[0], expected_dated);
         QCOMPARE(records[1], expected_plain);
     }

@@ -40,8 +40,7 @@ struct BoardFixture : Fixture {
             const QWidget* w = list->itemWidget(list->item(i));
             QStringList texts;
             for (const QLabel* label : w->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) texts << label->text();
-            if (const auto* label = qobject_cast<const QLabel*>(w))
-                texts << u"<placeholder:"_s + label->text() + u'>';
+            if (const auto* label = qobject_cast<const QLabel*>(w)) texts << u"<placeholder:"_s + label->text() + u'>';
             out << texts.join(u'|');
         }
         return out;
@@ -52,8 +51,8 @@ struct BoardFixture : Fixture {
 
 QString light_rule(const QString& key, const QString& bg, const QString& border)
 {
-    return u"QWidget#quadrant_"_s + key + u" {background: "_s + bg + u"; border: 1px solid "_s + border
-           + u"; border-radius: 8px;}"_s;
+    return u"QWidget#quadrant_"_s + key + u" {background: "_s + bg + u"; border: 1px solid "_s + border +
+           u"; border-radius: 8px;}"_s;
 }
 
 }  // namespace
@@ -129,6 +128,31 @@ private slots:
         QCOMPARE(f.count(u"later"_s), u"1 项"_s);
         const QWidget* w = f.board->lists.value(u"later"_s)->itemWidget(f.board->lists.value(u"later"_s)->item(0));
         for (const QLabel* label : w->findChildren<QLabel*>()) QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void wrapped_rows_are_never_clipped()
+    {
+        BoardFixture f;
+        f.store->add(u"整理三项竞赛照片并上传到档案库，核对每张照片的日期、区域和负责人是否正确"_s.repeated(3),
+                     u"2024-05-20"_s, u"第 12 周的照片还缺两张，需要找值日班长补拍，补拍以后再统一上传"_s);
+        f.build();
+        TodoWindow& b = *f.board;
+        fluent::ListWidget* list = b.lists.value(u"important"_s);
+        QListWidgetItem* item = list->item(0);
+        QWidget* row = list->itemWidget(item);
+        auto fits = [&] {
+            QCoreApplication::processEvents();
+            const int needed = row->heightForWidth(row->width());
+            return row->height() >= needed && row->height() == list->visualItemRect(item).height();
+        };
+        b.resize(1000, 720);
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        QTRY_VERIFY(fits());
+        const int wide = row->height();
+        b.resize(760, 560);
+        QTRY_VERIFY(fits());
+        QVERIFY(row->height() > wide);
     }
 
     void only_open_to_dos_of_the_four_quadrants_count()
