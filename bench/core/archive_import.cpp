@@ -16,13 +16,14 @@
 #include "core/archive.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <openssl/evp.h>
 
 #include <cstdio>
 
@@ -93,7 +94,9 @@ void plain_copy(const QString& source, const QString& target)
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         qFatal("cannot copy %s", qPrintable(source));
     const QByteArray bytes = in.readAll();
-    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha256(), nullptr);
     out.write(bytes);
     out.flush();
 #ifndef Q_OS_WIN
@@ -121,7 +124,7 @@ int main(int argc, char* argv[])
 
     // 1. Large files: ours against sha256sum + cp.
     const QStringList large = make_files(work.path() + u"/large"_s, LARGE_FILES, LARGE_SIZE, 1);
-    std::vector<double> ours, peer, peer_durable;
+    std::vector<double> ours, peer, peer_durable, synced_copies;
     for (int round = 0; round < 3; ++round) {
         flush_all();
         warm(large);
@@ -140,6 +143,13 @@ int main(int argc, char* argv[])
         peer_durable.push_back(peer.back() + seconds(flush_all));
         QDir(archive.root).removeRecursively();
         QDir(destination).removeRecursively();
+        // The copies alone, hashed and synced one by one as ours are, without the index.
+        QDir().mkpath(destination);
+        warm(large);
+        synced_copies.push_back(seconds([&] {
+            for (const QString& path : large) plain_copy(path, destination + u'/' + QFileInfo(path).fileName());
+        }));
+        QDir(destination).removeRecursively();
     }
     const double mib = double(LARGE_FILES) * double(LARGE_SIZE) / (1024.0 * 1024.0);
     std::printf(
@@ -148,6 +158,8 @@ int main(int argc, char* argv[])
         LARGE_FILES, median(ours), mib / median(ours), median(peer), mib / median(peer), median(peer_durable));
     std::printf("ratio ours/peer: %.2f (target <= 0.80); against the peer synced to disk as well: %.2f\n",
                 median(ours) / median(peer), median(ours) / median(peer_durable));
+    std::printf("the same copies hashed and synced one by one, without an index: %.3f s (%.2f of the peer)\n",
+                median(synced_copies), median(synced_copies) / median(peer));
 
     // 2. Small files into a large index.
     Archive archive(work.path() + u"/indexed"_s);
