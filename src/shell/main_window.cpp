@@ -3,6 +3,7 @@
 #include "core/archive.h"
 #include "core/settings.h"
 #include "core/ui_port.h"
+#include "photo/photo_workflow.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -43,7 +44,17 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
     // The to-do step (store, board and page) goes here.
     // The class-query step (class index and query page) goes here.
     // The search page goes here.
-    // The import step (three workflows with the score page between the first two) goes here.
+    // Import step: each workflow registers its page as it is built, so this order is the navigation order.
+    const auto add_workflow = [this](PhotoWorkflow* flow) {
+        workflows_.append(flow);
+        add_import_workflow(flow);
+    };
+    add_workflow(new PhotoWorkflow(*this, u"三项竞赛"_s, u"三项竞赛记录表"_s, u"competitionArchive"_s, u"三项竞赛"_s));
+    // The score page goes here, between the competition and the attendance pages.
+    add_workflow(new PhotoWorkflow(*this, u"班主任夜自修早读驻班签到表"_s, u"班主任夜自修早读驻班签到表"_s,
+                                   u"attendanceArchive"_s, u"班主任驻班签到"_s));
+    add_workflow(new PhotoWorkflow(*this, u"活动照片"_s, u"活动照片"_s, u"activityPhotoArchive"_s, u"活动照片归档"_s,
+                                   false));
     connect(stackedWidget, &QStackedWidget::currentChanged, this, [this] {
         try {
             workflow_changed();

@@ -198,7 +198,9 @@ private slots:
         QVERIFY(!window.force_exit);
         QVERIFY(!window.audit_worker());
         QVERIFY(!window.audit_running());
-        QVERIFY(window.workflows().isEmpty());
+        QCOMPARE(window.workflows().size(), 3);  // the import pages
+        QCOMPARE(window.import_workflows().size(), 3);
+        QCOMPARE(window.active_workflow, window.import_workflows().first());
         QVERIFY(!window.settings_page());
         QVERIFY(!window.score_page());
         window.show();
@@ -222,13 +224,16 @@ private slots:
             texts << item->text();
             positions << item->position();
         }
-        QCOMPARE(routes, QStringList({u"firstPage"_s, u"secondPage"_s, u"bottomPage"_s}));
-        QCOMPARE(texts, QStringList({u"第一页"_s, u"第二页"_s, u"设置与扩展"_s}));
+        // The window's own import pages come first.
+        QCOMPARE(routes, QStringList({u"competitionArchive"_s, u"attendanceArchive"_s, u"activityPhotoArchive"_s,
+                                      u"firstPage"_s, u"secondPage"_s, u"bottomPage"_s}));
+        QCOMPARE(texts, QStringList({u"三项竞赛"_s, u"班主任驻班签到"_s, u"活动照片归档"_s, u"第一页"_s, u"第二页"_s,
+                                     u"设置与扩展"_s}));
         QCOMPARE(positions.last(), fluent::NavigationItemPosition::BOTTOM);
         QCOMPARE(positions.first(), fluent::NavigationItemPosition::TOP);
 
-        QCOMPARE(window.stackedWidget->currentWidget(), first.page);
-        QVERIFY(window.navigationInterface->item(u"firstPage"_s)->isSelected());
+        QCOMPARE(window.stackedWidget->currentWidget(), window.import_workflows().first()->import_page());
+        QVERIFY(window.navigationInterface->item(u"competitionArchive"_s)->isSelected());
         window.switch_to(second.page);
         QCOMPARE(window.stackedWidget->currentWidget(), second.page);
         QCOMPARE(window.navigationInterface->currentRoute(), u"secondPage"_s);
@@ -448,8 +453,10 @@ private slots:
             flows.push_back(std::make_unique<FakeWorkflow>(made.page));
             window.add_import_workflow(flows.back().get());
         }
+        // The fakes stand in for the window's own import pages.
+        window.active_workflow = flows[0].get();
+        window.switch_to(other.page);
         QCOMPARE(window.active_workflow, flows[0].get());
-        QCOMPARE(window.stackedWidget->currentWidget(), other.page);
 
         const QString photo = dir_->filePath(u"照片.jpg"_s);
         QVERIFY(drop_urls(&window, {QUrl::fromLocalFile(photo), QUrl(u"https://example.invalid/a.jpg"_s),
