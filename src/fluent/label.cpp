@@ -4,14 +4,13 @@
 
 namespace fluent {
 
-FluentLabel::FluentLabel(QWidget* parent) : QLabel(parent)
+FluentLabel::FluentLabel(const QString& text, QWidget* parent, int pixelSize, bool strong) : QLabel(text, parent)
 {
     ensureStyle();
-}
-
-FluentLabel::FluentLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
-{
-    ensureStyle();
+    QFont f = font();
+    f.setPixelSize(pixelSize);
+    if (strong) f.setWeight(QFont::DemiBold);
+    setFont(f);
 }
 
 }  // namespace fluent

@@ -17,12 +17,9 @@ namespace {
 const char16_t* const SHEET = uR"QSS(
 QToolTip { color: @text; background-color: @menu; border: 1px solid @menuBorder; padding: 4px 8px; font-size: 12px; }
 
-fluent--FluentLabel { background: transparent; color: @text; font-size: 14px; }
+fluent--FluentLabel { background: transparent; color: @text; }
 fluent--FluentLabel:disabled { color: @textDisabled; }
-fluent--TitleLabel { font-size: 28px; font-weight: 600; }
-fluent--SubtitleLabel { font-size: 20px; font-weight: 600; }
-fluent--StrongBodyLabel { font-weight: 600; }
-fluent--CaptionLabel { font-size: 12px; color: @text2; }
+fluent--CaptionLabel { color: @text2; }
 
 fluent--PushButton, fluent--ToolButton {
     color: @text; background-color: @ctrl; border: 1px solid @ctrlBorder; border-bottom: 1px solid @ctrlBottom;
@@ -247,8 +244,8 @@ QString applicationStyleSheet(bool dark, const QColor& themeColor)
         addColor("@divider", QColor(0xee, 0xee, 0xee));
         addColor("@selRow", blend(white, accent, 0.12));
         addColor("@hoverRow", QColor(0xf7, 0xf7, 0xf7));
-        addColor("@listBorder", QColor(0, 0, 0, 16));
-        addColor("@list", QColor(255, 255, 255, 170));
+        addColor("@listBorder", QColor(0, 0, 0, 14));
+        addColor("@list", QColor(255, 255, 255, 110));
         addColor("@menuBorder", QColor(0xdc, 0xdc, 0xdc));
         addColor("@menu", QColor(0xf9, 0xf9, 0xf9));
         addColor("@subtleHover", QColor(0, 0, 0, 10));
@@ -280,8 +277,8 @@ QString applicationStyleSheet(bool dark, const QColor& themeColor)
         addColor("@divider", QColor(0x36, 0x36, 0x36));
         addColor("@selRow", blend(QColor(0x2b, 0x2b, 0x2b), accent, 0.22));
         addColor("@hoverRow", QColor(0x32, 0x32, 0x32));
-        addColor("@listBorder", QColor(255, 255, 255, 18));
-        addColor("@list", QColor(255, 255, 255, 10));
+        addColor("@listBorder", QColor(255, 255, 255, 16));
+        addColor("@list", QColor(255, 255, 255, 8));
         addColor("@menuBorder", QColor(0x3c, 0x3c, 0x3c));
         addColor("@menu", QColor(0x2c, 0x2c, 0x2c));
         addColor("@subtleHover", QColor(255, 255, 255, 15));

@@ -1,16 +1,52 @@
 #include "fluent/views.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include "fluent/theme.h"
 
 namespace fluent {
+
+namespace {
+
+// Rows keep the sheet's padding for their text, but widgets put into rows (and editors) get the whole row; a
+// selected list row carries the accent pill.
+class ItemDelegate final : public QStyledItemDelegate {
+public:
+    ItemDelegate(QObject* parent, bool pill) : QStyledItemDelegate(parent), pill_(pill) {}
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!pill_ || !(option.state & QStyle::State_Selected)) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fluent::colors().accent);
+        const QRectF r = option.rect;
+        const qreal h = qMin<qreal>(16, r.height() - 8);
+        painter->drawRoundedRect(QRectF(r.left(), r.center().y() - h / 2, 3, h), 1.5, 1.5);
+        painter->restore();
+    }
+
+private:
+    bool pill_;
+};
+
+}  // namespace
 
 ListWidget::ListWidget(QWidget* parent) : QListWidget(parent)
 {
     ensureStyle();
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setItemDelegate(new ItemDelegate(this, true));
 }
 
 TableWidget::TableWidget(QWidget* parent) : QTableWidget(parent)
@@ -26,6 +62,7 @@ TableWidget::TableWidget(int rows, int columns, QWidget* parent) : QTableWidget(
 void TableWidget::setup()
 {
     ensureStyle();
+    setItemDelegate(new ItemDelegate(this, false));
     setProperty("borderVisible", true);
     setShowGrid(false);
     setWordWrap(false);

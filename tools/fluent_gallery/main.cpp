@@ -3,11 +3,13 @@
 //   fluent_gallery OUT_DIR    writes OUT_DIR/gallery-{light,dark}.png, the table page (gallery-tables-*), the
 //                             message box over its mask (gallery-box-*), the pop-ups (gallery-popups-*) and the
 //                             collapsed navigation (gallery-narrow.png)
+//                             and themed cards with lists (gallery-cards-*)
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSplitter>
@@ -165,11 +167,78 @@ void buildTables(FluentWindow* window)
     window->addSubInterface(page.area, FluentIcon::SEARCH, QStringLiteral("档案查找"));
 }
 
+// Four themed cards with lists of rows, as the to-do board shows them.
+void buildBoard(FluentWindow* window)
+{
+    Page page = makePage(window, QStringLiteral("todoManager"), QStringLiteral("我的待办"),
+                         QStringLiteral("卡片、列表与自定义主题样式。"));
+    struct Quadrant {
+        const char* key;
+        QString label;
+        const char* light[2];
+        const char* dark[2];
+        QStringList rows;
+    };
+    const Quadrant quadrants[] = {
+        {"important", QStringLiteral("📌  重要不紧急"), {"#f1f6ff", "#7ba5e2"}, {"#222e40", "#557ab0"},
+         {QStringLiteral("整理班主任驻班签到表"), QStringLiteral("核对第2周三项竞赛加分")}},
+        {"urgent_important", QStringLiteral("🚨  紧急且重要"), {"#fff2ef", "#e38472"}, {"#3b2927", "#b66c60"},
+         {QStringLiteral("提交周汇总 Excel")}},
+        {"later", QStringLiteral("🌿  不紧急不重要"), {"#f2faef", "#8cbe8b"}, {"#263629", "#6c9b6d"}, {}},
+        {"urgent", QStringLiteral("⏰  紧急不重要"), {"#fff8e8", "#e2b65d"}, {"#3c3223", "#ad8846"},
+         {QStringLiteral("回复宿管邮件")}},
+    };
+    auto* grid = new QGridLayout();
+    grid->setSpacing(14);
+    int n = 0;
+    for (const Quadrant& q : quadrants) {
+        auto* card = new CardWidget();
+        const QString name = QStringLiteral("quadrant_") + QLatin1String(q.key);
+        card->setObjectName(name);
+        auto rule = [&name](const char* bg, const char* border) {
+            return QStringLiteral("QWidget#%1 {background: %2; border: 1px solid %3; border-radius: 8px;}")
+                .arg(name, QLatin1String(bg), QLatin1String(border));
+        };
+        setCustomStyleSheet(card, rule(q.light[0], q.light[1]), rule(q.dark[0], q.dark[1]));
+        addStyleSheet(card, CustomStyleSheet(card));
+        auto* v = new QVBoxLayout(card);
+        v->setContentsMargins(16, 14, 16, 14);
+        v->addWidget(new CaptionLabel(q.label));
+        v->addWidget(new CaptionLabel(QStringLiteral("%1 项").arg(q.rows.size())));
+        auto* list = new ListWidget();
+        list->setWordWrap(true);
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+        if (q.rows.isEmpty()) {
+            auto* item = new QListWidgetItem(list);
+            item->setFlags(Qt::NoItemFlags);
+            auto* label = new CaptionLabel(QStringLiteral("暂无待办"));
+            item->setSizeHint(label->sizeHint());
+            list->setItemWidget(item, label);
+        }
+        for (const QString& row : q.rows) {
+            auto* item = new QListWidgetItem(list);
+            auto* w = new QWidget();
+            auto* box = new QVBoxLayout(w);
+            box->setContentsMargins(8, 7, 8, 7);
+            box->setSpacing(3);
+            auto* title = new StrongBodyLabel(row);
+            title->setWordWrap(true);
+            box->addWidget(title);
+            box->addWidget(new CaptionLabel(QStringLiteral("截止 2026-09-12 · 带上签到表原件")));
+            item->setSizeHint(w->sizeHint());
+            list->setItemWidget(item, w);
+        }
+        v->addWidget(list, 1);
+        grid->addWidget(card, n / 2, n % 2);
+        ++n;
+    }
+    page.layout->addLayout(grid, 1);
+    window->addSubInterface(page.area, FluentIcon::CHECKBOX, QStringLiteral("我的待办"));
+}
+
 void buildRest(FluentWindow* window)
 {
-    auto* todo = new ScrollArea(window);
-    todo->setObjectName(QStringLiteral("todoManager"));
-    window->addSubInterface(todo, FluentIcon::CHECKBOX, QStringLiteral("我的待办"));
+    buildBoard(window);
     auto* classes = new ScrollArea(window);
     classes->setObjectName(QStringLiteral("classQuery"));
     window->addSubInterface(classes, FluentIcon::PEOPLE, QStringLiteral("班级信息查询"));
@@ -284,6 +353,10 @@ int main(int argc, char** argv)
         window.switchTo(window.findChild<ScrollArea*>(QStringLiteral("controls")));
         settle(50);
         popups(&window).save(out + QStringLiteral("/gallery-popups-") + suffix + QStringLiteral(".png"));
+        window.switchTo(window.findChild<ScrollArea*>(QStringLiteral("todoManager")));
+        settle(50);
+        window.grab().save(out + QStringLiteral("/gallery-cards-") + suffix + QStringLiteral(".png"));
+        window.switchTo(window.findChild<ScrollArea*>(QStringLiteral("controls")));
     }
     setTheme(Theme::LIGHT);
     window.resize(960, 720);
