@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -102,6 +103,59 @@ private slots:
         box.setPlaceholderText(QStringLiteral("可选择或输入临时项目，如征文加分"));
         QCOMPARE(box.lineEdit()->placeholderText(), QStringLiteral("可选择或输入临时项目，如征文加分"));
         QCOMPARE(box.placeholderText(), QStringLiteral("可选择或输入临时项目，如征文加分"));
+    }
+
+    void labelsAreSizedBeforeTheyAreShown_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("strong");
+        QTest::addRow("title") << 0 << 28 << true;
+        QTest::addRow("subtitle") << 1 << 20 << true;
+        QTest::addRow("body") << 2 << 14 << false;
+        QTest::addRow("strong body") << 3 << 14 << true;
+        QTest::addRow("caption") << 4 << 12 << false;
+    }
+
+    void labelsAreSizedBeforeTheyAreShown()
+    {
+        // Lists size their rows by a row widget's size hint taken before it is shown.
+        QFETCH(int, kind);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, strong);
+        const QString text = QStringLiteral("整理班主任驻班签到表");
+        QLabel* label = nullptr;
+        switch (kind) {
+        case 0: label = new TitleLabel(text); break;
+        case 1: label = new SubtitleLabel(text); break;
+        case 2: label = new BodyLabel(text); break;
+        case 3: label = new StrongBodyLabel(text); break;
+        default: label = new CaptionLabel(text); break;
+        }
+        QWidget host;
+        label->setParent(&host);
+        QCOMPARE(label->font().pixelSize(), pixelSize);
+        QCOMPARE(label->font().weight() >= QFont::DemiBold, strong);
+        const QSize before = label->sizeHint();
+        host.show();
+        QCOMPARE(label->sizeHint(), before);
+    }
+
+    void listRowWidgetsGetTheWholeRow()
+    {
+        ListWidget list;
+        list.resize(300, 200);
+        auto* item = new QListWidgetItem(&list);
+        auto* row = new QWidget();
+        auto* box = new QVBoxLayout(row);
+        box->setContentsMargins(8, 7, 8, 7);
+        box->addWidget(new StrongBodyLabel(QStringLiteral("提交周汇总 Excel")));
+        box->addWidget(new CaptionLabel(QStringLiteral("截止 2026-09-12")));
+        item->setSizeHint(row->sizeHint());
+        list.setItemWidget(item, row);
+        list.show();
+        QTRY_COMPARE(row->geometry(), list.visualItemRect(item));
+        QCOMPARE(row->height(), row->sizeHint().height());
     }
 
     void themeSwitchReappliesRegisteredSheets()
