@@ -234,6 +234,9 @@ private slots:
 
         QCOMPARE(window.stackedWidget->currentWidget(), window.import_workflows().first()->import_page());
         QVERIFY(window.navigationInterface->item(u"competitionArchive"_s)->isSelected());
+        // Pages added later never take the current place.
+        QVERIFY(!window.navigationInterface->item(u"firstPage"_s)->isSelected());
+        QVERIFY(window.stackedWidget->currentWidget() != first.page);
         window.switch_to(second.page);
         QCOMPARE(window.stackedWidget->currentWidget(), second.page);
         QCOMPARE(window.navigationInterface->currentRoute(), u"secondPage"_s);
