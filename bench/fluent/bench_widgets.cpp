@@ -75,9 +75,10 @@ int main(int argc, char** argv)
     const qint64 styled = measure(rows, plainRow);
     const qint64 ours = measure(rows, fluentRow);
     auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / double(b) : 0.0; };
-    std::printf("%d rows of 5 widgets: widget layer %lld ms; plain Qt %lld ms (ratio %.2f); plain Qt under the "
-                "layer's sheet %lld ms (ratio %.2f)\n",
-                rows, static_cast<long long>(ours), static_cast<long long>(bare), ratio(ours, bare),
-                static_cast<long long>(styled), ratio(ours, styled));
+    std::printf(
+        "%d rows of 5 widgets: widget layer %lld ms; plain Qt %lld ms (ratio %.2f); plain Qt under the "
+        "layer's sheet %lld ms (ratio %.2f)\n",
+        rows, static_cast<long long>(ours), static_cast<long long>(bare), ratio(ours, bare),
+        static_cast<long long>(styled), ratio(ours, styled));
     return 0;
 }

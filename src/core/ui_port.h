@@ -44,7 +44,8 @@ public:
     QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter) override;
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
-    QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& path,
+                           const QString& filter) override;
     QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override;
     void open_url(const QUrl& url) override;
 };

@@ -17,47 +17,47 @@ namespace {
 
 // Glyph files of the icon package; CMake copies exactly these (keep both lists in step).
 constexpr std::array<const char*, FLUENT_ICON_COUNT> FILES = {
-    "add_20_regular",                 // ADD
-    "camera_20_regular",              // CAMERA
-    "checkbox_checked_20_regular",    // CHECKBOX
-    "checkmark_circle_20_regular",    // COMPLETED
-    "delete_20_regular",              // DELETE
-    "arrow_down_20_regular",          // DOWN
-    "edit_20_regular",                // EDIT
-    "folder_20_regular",              // FOLDER
-    "arrow_move_20_regular",          // MOVE
-    "people_20_regular",              // PEOPLE
-    "image_20_regular",               // PHOTO
-    "save_20_regular",                // SAVE
-    "save_edit_20_regular",           // SAVE_AS
-    "search_20_regular",              // SEARCH
-    "settings_20_regular",            // SETTING
-    "arrow_sync_20_regular",          // SYNC
-    "arrow_up_20_regular",            // UP
-    "arrow_clockwise_20_regular",     // UPDATE
-    "eye_20_regular",                 // VIEW
-    "checkmark_20_regular",           // ACCEPT
-    "arrow_download_20_regular",      // ARROW_DOWN
-    "calendar_20_regular",            // CALENDAR
-    "dismiss_circle_20_regular",      // CANCEL
-    "chevron_down_20_regular",        // CHEVRON_DOWN
-    "chevron_left_20_regular",        // CHEVRON_LEFT
-    "chevron_right_20_regular",       // CHEVRON_RIGHT
-    "chevron_up_20_regular",          // CHEVRON_UP
-    "dismiss_20_regular",             // CLOSE
-    "document_20_regular",            // DOCUMENT
-    "home_20_regular",                // HOME
-    "info_20_regular",                // INFO
-    "navigation_20_regular",          // MENU
-    "subtract_20_regular",            // MINIMIZE
-    "maximize_20_regular",            // MAXIMIZE
-    "square_multiple_20_regular",     // RESTORE
-    "warning_20_regular",             // WARNING
-    "error_circle_20_regular",        // ERROR_CIRCLE
-    "info_20_filled",                 // INFO_FILLED
-    "checkmark_circle_20_filled",     // SUCCESS_FILLED
-    "warning_20_filled",              // WARNING_FILLED
-    "dismiss_circle_20_filled",       // ERROR_FILLED
+    "add_20_regular",               // ADD
+    "camera_20_regular",            // CAMERA
+    "checkbox_checked_20_regular",  // CHECKBOX
+    "checkmark_circle_20_regular",  // COMPLETED
+    "delete_20_regular",            // DELETE
+    "arrow_down_20_regular",        // DOWN
+    "edit_20_regular",              // EDIT
+    "folder_20_regular",            // FOLDER
+    "arrow_move_20_regular",        // MOVE
+    "people_20_regular",            // PEOPLE
+    "image_20_regular",             // PHOTO
+    "save_20_regular",              // SAVE
+    "save_edit_20_regular",         // SAVE_AS
+    "search_20_regular",            // SEARCH
+    "settings_20_regular",          // SETTING
+    "arrow_sync_20_regular",        // SYNC
+    "arrow_up_20_regular",          // UP
+    "arrow_clockwise_20_regular",   // UPDATE
+    "eye_20_regular",               // VIEW
+    "checkmark_20_regular",         // ACCEPT
+    "arrow_download_20_regular",    // ARROW_DOWN
+    "calendar_20_regular",          // CALENDAR
+    "dismiss_circle_20_regular",    // CANCEL
+    "chevron_down_20_regular",      // CHEVRON_DOWN
+    "chevron_left_20_regular",      // CHEVRON_LEFT
+    "chevron_right_20_regular",     // CHEVRON_RIGHT
+    "chevron_up_20_regular",        // CHEVRON_UP
+    "dismiss_20_regular",           // CLOSE
+    "document_20_regular",          // DOCUMENT
+    "home_20_regular",              // HOME
+    "info_20_regular",              // INFO
+    "navigation_20_regular",        // MENU
+    "subtract_20_regular",          // MINIMIZE
+    "maximize_20_regular",          // MAXIMIZE
+    "square_multiple_20_regular",   // RESTORE
+    "warning_20_regular",           // WARNING
+    "error_circle_20_regular",      // ERROR_CIRCLE
+    "info_20_filled",               // INFO_FILLED
+    "checkmark_circle_20_filled",   // SUCCESS_FILLED
+    "warning_20_filled",            // WARNING_FILLED
+    "dismiss_circle_20_filled",     // ERROR_FILLED
 };
 
 enum class Tint { THEME, LIGHT, DARK, ON_ACCENT, FIXED };
@@ -96,22 +96,22 @@ QColor tintColor(Tint tint, const QColor& fixed, QIcon::Mode mode)
 {
     const bool disabled = mode == QIcon::Disabled;
     switch (tint) {
-    case Tint::FIXED:
-        if (disabled) {
-            QColor c = fixed;
-            c.setAlpha(fixed.alpha() / 2);
-            return c;
-        }
-        return fixed;
-    case Tint::LIGHT:
-        return disabled ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x1b, 0x1b, 0x1b);
-    case Tint::DARK:
-        return disabled ? QColor(0x78, 0x78, 0x78) : QColor(0xff, 0xff, 0xff);
-    case Tint::ON_ACCENT:
-        if (disabled) return isDarkTheme() ? QColor(255, 255, 255, 135) : QColor(Qt::white);
-        return fluent::colors().onAccent;
-    case Tint::THEME:
-        break;
+        case Tint::FIXED:
+            if (disabled) {
+                QColor c = fixed;
+                c.setAlpha(fixed.alpha() / 2);
+                return c;
+            }
+            return fixed;
+        case Tint::LIGHT:
+            return disabled ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x1b, 0x1b, 0x1b);
+        case Tint::DARK:
+            return disabled ? QColor(0x78, 0x78, 0x78) : QColor(0xff, 0xff, 0xff);
+        case Tint::ON_ACCENT:
+            if (disabled) return isDarkTheme() ? QColor(255, 255, 255, 135) : QColor(Qt::white);
+            return fluent::colors().onAccent;
+        case Tint::THEME:
+            break;
     }
     return disabled ? colors().disabledText : colors().text;
 }
@@ -202,12 +202,12 @@ void setIconsDir(const QString& dir)
 QIcon icon(FluentIcon name, Theme theme)
 {
     switch (theme) {
-    case Theme::LIGHT:
-        return makeIcon(name, Tint::LIGHT);
-    case Theme::DARK:
-        return makeIcon(name, Tint::DARK);
-    case Theme::AUTO:
-        break;
+        case Theme::LIGHT:
+            return makeIcon(name, Tint::LIGHT);
+        case Theme::DARK:
+            return makeIcon(name, Tint::DARK);
+        case Theme::AUTO:
+            break;
     }
     return makeIcon(name, Tint::THEME);
 }

@@ -100,20 +100,20 @@ private:
             int x = 0;
             int y = 0;
             switch (pos) {
-            case InfoBarPosition::TOP_LEFT:
-            case InfoBarPosition::BOTTOM_LEFT:
-                x = MARGIN;
-                break;
-            case InfoBarPosition::TOP_RIGHT:
-            case InfoBarPosition::BOTTOM_RIGHT:
-                x = pw - size.width() - MARGIN;
-                break;
-            default:
-                x = (pw - size.width()) / 2;
-                break;
+                case InfoBarPosition::TOP_LEFT:
+                case InfoBarPosition::BOTTOM_LEFT:
+                    x = MARGIN;
+                    break;
+                case InfoBarPosition::TOP_RIGHT:
+                case InfoBarPosition::BOTTOM_RIGHT:
+                    x = pw - size.width() - MARGIN;
+                    break;
+                default:
+                    x = (pw - size.width()) / 2;
+                    break;
             }
-            const bool top = pos == InfoBarPosition::TOP || pos == InfoBarPosition::TOP_LEFT ||
-                             pos == InfoBarPosition::TOP_RIGHT;
+            const bool top =
+                pos == InfoBarPosition::TOP || pos == InfoBarPosition::TOP_LEFT || pos == InfoBarPosition::TOP_RIGHT;
             y = top ? MARGIN + topInset(parent) + used : ph - MARGIN - used - size.height();
             used += size.height() + SPACING;
             const QPoint target(x, y);
@@ -165,17 +165,17 @@ struct KindLook {
 KindLook look(InfoBarIcon kind)
 {
     switch (kind) {
-    case InfoBarIcon::SUCCESS:
-        return {FluentIcon::SUCCESS_FILLED, QColor(0xdf, 0xf6, 0xdd), QColor(0x39, 0x3d, 0x1b),
-                QColor(0x0f, 0x7b, 0x0f), QColor(0x6c, 0xcb, 0x5f)};
-    case InfoBarIcon::WARNING:
-        return {FluentIcon::WARNING_FILLED, QColor(0xff, 0xf4, 0xce), QColor(0x43, 0x35, 0x19),
-                QColor(0x9d, 0x5d, 0x00), QColor(0xfc, 0xe1, 0x00)};
-    case InfoBarIcon::ERROR:
-        return {FluentIcon::ERROR_FILLED, QColor(0xfd, 0xe7, 0xe9), QColor(0x44, 0x27, 0x26),
-                QColor(0xc4, 0x2b, 0x1c), QColor(0xff, 0x99, 0xa4)};
-    case InfoBarIcon::INFORMATION:
-        break;
+        case InfoBarIcon::SUCCESS:
+            return {FluentIcon::SUCCESS_FILLED, QColor(0xdf, 0xf6, 0xdd), QColor(0x39, 0x3d, 0x1b),
+                    QColor(0x0f, 0x7b, 0x0f), QColor(0x6c, 0xcb, 0x5f)};
+        case InfoBarIcon::WARNING:
+            return {FluentIcon::WARNING_FILLED, QColor(0xff, 0xf4, 0xce), QColor(0x43, 0x35, 0x19),
+                    QColor(0x9d, 0x5d, 0x00), QColor(0xfc, 0xe1, 0x00)};
+        case InfoBarIcon::ERROR:
+            return {FluentIcon::ERROR_FILLED, QColor(0xfd, 0xe7, 0xe9), QColor(0x44, 0x27, 0x26),
+                    QColor(0xc4, 0x2b, 0x1c), QColor(0xff, 0x99, 0xa4)};
+        case InfoBarIcon::INFORMATION:
+            break;
     }
     return {FluentIcon::INFO_FILLED, QColor(0xf6, 0xf6, 0xf6), QColor(0x2d, 0x2d, 0x2d), QColor(), QColor()};
 }

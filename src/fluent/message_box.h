@@ -1,8 +1,8 @@
 #pragma once
 
 // A modal question drawn over a dimming mask on its parent's window (or alone in the middle of the screen while that
-// window is hidden): title, content and two buttons, "OK" (the primary yesButton) and "Cancel". exec() returns true (QDialog::Accepted) when yesButton was pressed, false on
-// cancelButton, Escape or a close.
+// window is hidden): title, content and two buttons, "OK" (the primary yesButton) and "Cancel". exec() returns true
+// (QDialog::Accepted) when yesButton was pressed, false on cancelButton, Escape or a close.
 
 #include <QDialog>
 

@@ -2,8 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "fluent/icon.h"
 #include "fluent/theme.h"
@@ -70,8 +70,7 @@ void NavigationItem::mouseReleaseEvent(QMouseEvent* event)
     const bool wasPressed = pressed_;
     pressed_ = false;
     update();
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
 void NavigationItem::paintEvent(QPaintEvent*)
@@ -84,7 +83,8 @@ void NavigationItem::paintEvent(QPaintEvent*)
     if (pressed_)
         fill = pal.subtlePressed;
     else if (selected_ || hovered_)
-        fill = selected_ && hovered_ ? pal.subtleSelected.lighter(105) : (selected_ ? pal.subtleSelected : pal.subtleHover);
+        fill = selected_ && hovered_ ? pal.subtleSelected.lighter(105)
+                                     : (selected_ ? pal.subtleSelected : pal.subtleHover);
     if (fill.alpha() > 0) {
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
@@ -246,8 +246,7 @@ void NavigationInterface::expand(bool useAni)
 {
     wantExpanded_ = true;
     const int windowWidth = parentWidget() ? parentWidget()->width() : minimumExpandWidth_;
-    setMode(windowWidth >= minimumExpandWidth_ ? NavigationDisplayMode::EXPANDED : NavigationDisplayMode::MENU,
-            useAni);
+    setMode(windowWidth >= minimumExpandWidth_ ? NavigationDisplayMode::EXPANDED : NavigationDisplayMode::MENU, useAni);
 }
 
 void NavigationInterface::collapse(bool useAni)

@@ -76,7 +76,8 @@ public:
     NavigationDisplayMode displayMode() const { return mode_; }
 
     NavigationItem* addItem(const QString& routeKey, const QIcon& icon, const QString& text,
-                            std::function<void()> onClick, NavigationItemPosition position = NavigationItemPosition::TOP);
+                            std::function<void()> onClick,
+                            NavigationItemPosition position = NavigationItemPosition::TOP);
     void removeItem(const QString& routeKey);
     // Items in display order: the top section, then the bottom section.
     QList<NavigationItem*> items() const;

@@ -14,7 +14,8 @@ namespace fluent {
 
 namespace {
 
-const char16_t* const SHEET = uR"QSS(
+const char16_t* const SHEET =
+    uR"QSS(
 QToolTip { color: @text; background-color: @menu; border: 1px solid @menuBorder; padding: 4px 8px; font-size: 12px; }
 
 fluent--FluentLabel { background: transparent; color: @text; }

@@ -40,17 +40,17 @@ struct ThemeColors {
     QColor text;
     QColor secondaryText;
     QColor disabledText;
-    QColor accent;       // theme colour adjusted for the theme (lighter in dark)
+    QColor accent;  // theme colour adjusted for the theme (lighter in dark)
     QColor accentHover;
     QColor accentPressed;
-    QColor onAccent;     // text and icons on an accent fill
+    QColor onAccent;  // text and icons on an accent fill
     QColor cardBackground;
     QColor cardBorder;
-    QColor subtleHover;     // hover fill of flat items
+    QColor subtleHover;  // hover fill of flat items
     QColor subtlePressed;
     QColor subtleSelected;  // selected navigation item
     QColor divider;
-    QColor layerBorder;     // edge of the page area
+    QColor layerBorder;  // edge of the page area
 };
 const ThemeColors& colors();
 

@@ -84,27 +84,27 @@ protected:
         p.setPen(pen);
         const QPointF c = QRectF(rect()).center();
         switch (kind_) {
-        case MIN:
-            p.drawLine(QPointF(c.x() - 5, c.y() + 0.5), QPointF(c.x() + 5, c.y() + 0.5));
-            break;
-        case MAX:
-            if (window()->isMaximized()) {
-                p.drawRoundedRect(QRectF(c.x() - 5, c.y() - 3, 8, 8), 1, 1);
-                QPainterPath back;
-                back.moveTo(c.x() - 3, c.y() - 3);
-                back.lineTo(c.x() - 3, c.y() - 5);
-                back.lineTo(c.x() + 5, c.y() - 5);
-                back.lineTo(c.x() + 5, c.y() + 3);
-                back.lineTo(c.x() + 3, c.y() + 3);
-                p.drawPath(back);
-            } else {
-                p.drawRoundedRect(QRectF(c.x() - 5, c.y() - 5, 10, 10), 1, 1);
-            }
-            break;
-        case CLOSE:
-            p.drawLine(QPointF(c.x() - 5, c.y() - 5), QPointF(c.x() + 5, c.y() + 5));
-            p.drawLine(QPointF(c.x() + 5, c.y() - 5), QPointF(c.x() - 5, c.y() + 5));
-            break;
+            case MIN:
+                p.drawLine(QPointF(c.x() - 5, c.y() + 0.5), QPointF(c.x() + 5, c.y() + 0.5));
+                break;
+            case MAX:
+                if (window()->isMaximized()) {
+                    p.drawRoundedRect(QRectF(c.x() - 5, c.y() - 3, 8, 8), 1, 1);
+                    QPainterPath back;
+                    back.moveTo(c.x() - 3, c.y() - 3);
+                    back.lineTo(c.x() - 3, c.y() - 5);
+                    back.lineTo(c.x() + 5, c.y() - 5);
+                    back.lineTo(c.x() + 5, c.y() + 3);
+                    back.lineTo(c.x() + 3, c.y() + 3);
+                    p.drawPath(back);
+                } else {
+                    p.drawRoundedRect(QRectF(c.x() - 5, c.y() - 5, 10, 10), 1, 1);
+                }
+                break;
+            case CLOSE:
+                p.drawLine(QPointF(c.x() - 5, c.y() - 5), QPointF(c.x() + 5, c.y() + 5));
+                p.drawLine(QPointF(c.x() + 5, c.y() - 5), QPointF(c.x() - 5, c.y() + 5));
+                break;
         }
     }
 
@@ -189,8 +189,7 @@ FluentWindow::FluentWindow(QWidget* parent) : QWidget(parent)
     navigationInterface = new NavigationInterface(this);
     titleBar = new TitleBar(this);
 
-    connect(navigationInterface, &NavigationInterface::geometryUpdateRequested, this,
-            &FluentWindow::updateFrameLayout);
+    connect(navigationInterface, &NavigationInterface::geometryUpdateRequested, this, &FluentWindow::updateFrameLayout);
     connect(stackedWidget, &QStackedWidget::currentChanged, this, [this](int index) {
         if (QWidget* w = stackedWidget->widget(index)) navigationInterface->setCurrentItem(w->objectName());
     });

@@ -79,7 +79,7 @@ private:
     void updateFrameLayout();
     Qt::Edges edgesAt(const QPoint& pos) const;
 
-    QWidget* pageFrame_ = nullptr;    // holds the stack; its corner is drawn by an overlay
+    QWidget* pageFrame_ = nullptr;  // holds the stack; its corner is drawn by an overlay
     QWidget* frameOverlay_ = nullptr;
     bool micaEnabled_ = true;
     bool resizeEnabled_ = true;

@@ -37,18 +37,18 @@ private slots:
         const QString content = QStringLiteral("待办事项不能为空");
         InfoBar* bar = nullptr;
         switch (InfoBarIcon(kind)) {
-        case InfoBarIcon::ERROR:
-            bar = InfoBar::error(title, content, 5000, &parent);
-            break;
-        case InfoBarIcon::SUCCESS:
-            bar = InfoBar::success(title, content, 5000, &parent);
-            break;
-        case InfoBarIcon::WARNING:
-            bar = InfoBar::warning(title, content, 5000, &parent);
-            break;
-        case InfoBarIcon::INFORMATION:
-            bar = InfoBar::info(title, content, 5000, &parent);
-            break;
+            case InfoBarIcon::ERROR:
+                bar = InfoBar::error(title, content, 5000, &parent);
+                break;
+            case InfoBarIcon::SUCCESS:
+                bar = InfoBar::success(title, content, 5000, &parent);
+                break;
+            case InfoBarIcon::WARNING:
+                bar = InfoBar::warning(title, content, 5000, &parent);
+                break;
+            case InfoBarIcon::INFORMATION:
+                bar = InfoBar::info(title, content, 5000, &parent);
+                break;
         }
         QVERIFY(bar);
         QCOMPARE(int(bar->kind()), kind);
@@ -88,7 +88,8 @@ private slots:
         QList<QPointer<InfoBar>> bars;
         for (int i = 0; i < 3; ++i)
             bars.append(InfoBar::error(QStringLiteral("导出失败"), QStringLiteral("第 %1 条").arg(i), -1, &parent));
-        QTRY_VERIFY(bars[0]->geometry().right() == parent.width() - 25 && bars[2]->geometry().right() == parent.width() - 25);
+        QTRY_VERIFY(bars[0]->geometry().right() == parent.width() - 25 &&
+                    bars[2]->geometry().right() == parent.width() - 25);
         QVERIFY(!bars[0]->geometry().intersects(bars[1]->geometry()));
         QVERIFY(!bars[1]->geometry().intersects(bars[2]->geometry()));
         QVERIFY(bars[0]->y() < bars[1]->y() && bars[1]->y() < bars[2]->y());
@@ -107,8 +108,8 @@ private slots:
         QWidget parent;
         parent.resize(600, 400);
         parent.show();
-        QPointer<InfoBar> bar = InfoBar::success(QStringLiteral("计分已保存"),
-                                                 QStringLiteral("本笔记录已加入明细和周汇总。"), 30, &parent);
+        QPointer<InfoBar> bar =
+            InfoBar::success(QStringLiteral("计分已保存"), QStringLiteral("本笔记录已加入明细和周汇总。"), 30, &parent);
         QPointer<InfoBar> kept = InfoBar::error(QStringLiteral("保留"), QString(), -1, &parent);
         QSignalSpy closed(bar.data(), &InfoBar::closedSignal);
         QTRY_VERIFY(bar.isNull());

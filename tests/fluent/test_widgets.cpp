@@ -2,11 +2,11 @@
 
 #include <QImage>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "fluent/fluent.h"
 
@@ -40,8 +40,7 @@ private slots:
         QTest::addColumn<bool>("editable");
         QTest::addColumn<int>("how");  // 0 addItem, 1 addItems
         for (bool editable : {false, true})
-            for (int how : {0, 1})
-                QTest::addRow("%s/%d", editable ? "editable" : "plain", how) << editable << how;
+            for (int how : {0, 1}) QTest::addRow("%s/%d", editable ? "editable" : "plain", how) << editable << how;
     }
 
     void firstEntryBecomesCurrent()
@@ -126,11 +125,21 @@ private slots:
         const QString text = QStringLiteral("整理班主任驻班签到表");
         QLabel* label = nullptr;
         switch (kind) {
-        case 0: label = new TitleLabel(text); break;
-        case 1: label = new SubtitleLabel(text); break;
-        case 2: label = new BodyLabel(text); break;
-        case 3: label = new StrongBodyLabel(text); break;
-        default: label = new CaptionLabel(text); break;
+            case 0:
+                label = new TitleLabel(text);
+                break;
+            case 1:
+                label = new SubtitleLabel(text);
+                break;
+            case 2:
+                label = new BodyLabel(text);
+                break;
+            case 3:
+                label = new StrongBodyLabel(text);
+                break;
+            default:
+                label = new CaptionLabel(text);
+                break;
         }
         QWidget host;
         label->setParent(&host);
@@ -217,7 +226,7 @@ private slots:
             const auto name = FluentIcon(i);
             QVERIFY2(iconAvailable(name), qPrintable(iconFileName(name)));
             const QPixmap pm = icon(name).pixmap(QSize(16, 16), 2.0);
-            QCOMPARE(pm.size(), QSize(32, 32));  // crisp at a device pixel ratio of 2
+            QCOMPARE(pm.size(), QSize(32, 32));        // crisp at a device pixel ratio of 2
             QVERIFY(inkOf(icon(name)).alpha() > 200);  // something is drawn
         }
     }

@@ -31,7 +31,7 @@ public:
     QQueue<bool> confirm_answers;
     bool default_confirm = false;
     QQueue<QStringList> file_names_answers;
-    QQueue<QString> file_name_answers;       // open_file_name and save_file_name
+    QQueue<QString> file_name_answers;  // open_file_name and save_file_name
     QQueue<QString> directory_answers;
 
     bool confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text = {},

@@ -180,12 +180,21 @@ void buildBoard(FluentWindow* window)
         QStringList rows;
     };
     const Quadrant quadrants[] = {
-        {"important", QStringLiteral("📌  重要不紧急"), {"#f1f6ff", "#7ba5e2"}, {"#222e40", "#557ab0"},
+        {"important",
+         QStringLiteral("📌  重要不紧急"),
+         {"#f1f6ff", "#7ba5e2"},
+         {"#222e40", "#557ab0"},
          {QStringLiteral("整理班主任驻班签到表"), QStringLiteral("核对第2周三项竞赛加分")}},
-        {"urgent_important", QStringLiteral("🚨  紧急且重要"), {"#fff2ef", "#e38472"}, {"#3b2927", "#b66c60"},
+        {"urgent_important",
+         QStringLiteral("🚨  紧急且重要"),
+         {"#fff2ef", "#e38472"},
+         {"#3b2927", "#b66c60"},
          {QStringLiteral("提交周汇总 Excel")}},
         {"later", QStringLiteral("🌿  不紧急不重要"), {"#f2faef", "#8cbe8b"}, {"#263629", "#6c9b6d"}, {}},
-        {"urgent", QStringLiteral("⏰  紧急不重要"), {"#fff8e8", "#e2b65d"}, {"#3c3223", "#ad8846"},
+        {"urgent",
+         QStringLiteral("⏰  紧急不重要"),
+         {"#fff8e8", "#e2b65d"},
+         {"#3c3223", "#ad8846"},
          {QStringLiteral("回复宿管邮件")}},
     };
     auto* grid = new QGridLayout();
@@ -265,7 +274,7 @@ void showBars(FluentWindow* window)
                    window);
     InfoBar::warning(QStringLiteral("正在核对"), QStringLiteral("核对结束后再切换档案库。"), Qt::Horizontal, true,
                      InfoBarPosition::BOTTOM_RIGHT, -1, window);
-    InfoBar::info(QStringLiteral("可以检查更新。"), QString(), Qt::Horizontal, true, InfoBarPosition::BOTTOM_LEFT, -1,
+    InfoBar::info(QStringLiteral("可以检查更新。"), QString(), Qt::Horizontal, true, InfoBarPosition::BOTTOM, -1,
                   window);
 }
 
