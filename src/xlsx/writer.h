@@ -27,6 +27,8 @@
 //  - numbers are written in the file's decimal form whatever the process locale;
 //  - formulas are stored without a computed result, and spreadsheet applications recompute them on opening;
 //  - texts are stored as given (text that looks like an _xHHHH_ escape is protected).
+// What the library cannot write: a font's character set (Font::charset), and shrink-to-fit together with wrapping
+// (wrapping wins, as in spreadsheet applications). Numbers keep 16 significant digits.
 // Invalid calls (a position outside the sheet, an overlapping merge, a text over 32,767 characters, a sheet name
 // that spreadsheet applications refuse) throw ValueError at once.
 

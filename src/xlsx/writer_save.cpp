@@ -144,8 +144,14 @@ public:
 
     void write(const QString& temp_path)
     {
+#ifdef Q_OS_WIN
+        // The library takes UTF-8 paths on Windows.
+        const QByteArray file = QDir::toNativeSeparators(temp_path).toUtf8();
+        const QByteArray folder = QDir::toNativeSeparators(QFileInfo(temp_path).absolutePath()).toUtf8();
+#else
         const QByteArray file = QFile::encodeName(temp_path);
         const QByteArray folder = QFile::encodeName(QFileInfo(temp_path).absolutePath());
+#endif
         lxw_workbook_options options{};
         options.tmpdir = const_cast<char*>(folder.constData());
         WorkbookGuard guard;

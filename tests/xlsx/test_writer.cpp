@@ -368,14 +368,14 @@ void WriterTest::failed_save_keeps_old_file()
 
 void WriterTest::numbers_ignore_locale()
 {
-    // A locale whose decimal separator is a comma; built on the fly when the machine has the sources only.
+    // A locale whose decimal separator is a comma; built on the fly (a small one) when the machine has only the
+    // locale sources.
     QTemporaryDir locales;
-    const char* name = "de_DE.UTF-8";
-    if (!std::setlocale(LC_NUMERIC, name)) {
-        const int built = QProcess::execute(u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s,
-                                                             locales.filePath(u"de_DE.UTF-8"_s)});
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE")) {
+        const int built = QProcess::execute(u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"ISO-8859-1"_s,
+                                                             locales.filePath(u"de_DE"_s)});
         qputenv("LOCPATH", QFile::encodeName(locales.path()));
-        if (built != 0 || !std::setlocale(LC_NUMERIC, name)) {
+        if (built != 0 || !std::setlocale(LC_NUMERIC, "de_DE")) {
             qunsetenv("LOCPATH");
             QSKIP("no locale with a decimal comma on this machine");
         }

@@ -1,4 +1,5 @@
-// Writes the fuzz seed corpus: small workbooks of the shapes the reader handles, into the folder given.
+// Writes the fuzz seed corpus: small workbooks of the shapes the reader handles, into the folder given, both as
+// packages and in the fuzz target's parts form.
 //   build-xlsx/tests/xlsx_seeds corpus/
 
 #include "fixtures.h"
@@ -9,9 +10,47 @@
 #include <QFile>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 using namespace Qt::StringLiterals;
 using namespace tamsel::xlsx;
+
+namespace {
+
+// The fuzz target's parts form: "PARTS\n", then each part's name, a line break and its bytes, joined by "\n--\n".
+void write_parts(const QString& path, const test::Parts& parts)
+{
+    QByteArray text = "PARTS\n";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i ? "\n--\n" : "") + parts[i].first.toUtf8() + '\n' + parts[i].second;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+}
+
+// The parts of an existing package.
+test::Parts unzip(const QString& path)
+{
+    test::Parts parts;
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        QByteArray data;
+        char chunk[8192];
+        for (zip_int64_t n; entry && (n = zip_fread(entry, chunk, sizeof chunk)) > 0;)
+            data.append(chunk, static_cast<qsizetype>(n));
+        if (entry)
+            zip_fclose(entry);
+        parts.push_back({QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0)), data});
+    }
+    zip_discard(archive);
+    return parts;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -65,11 +104,14 @@ int main(int argc, char** argv)
         "</fonts><fills><fill><patternFill patternType=\"solid\"><fgColor indexed=\"12\"/></patternFill></fill>"
         "</fills><borders><border><left style=\"thin\"/></border></borders><cellXfs><xf/><xf numFmtId=\"164\">"
         "<alignment horizontal=\"center\"/></xf></cellXfs></styleSheet>";
-    test::zip_parts(out.filePath(u"stored.xlsx"_s),
-                    test::package({{u"S||"_s, data}, {u"C||chartsheet"_s, "<chartsheet/>"}}, strings, styles,
-                                  "<workbookPr date1904=\"1\"/><bookViews><workbookView activeTab=\"1\"/>"
-                                  "</bookViews>"),
-                    true);
+    const test::Parts hand = test::package({{u"S||"_s, data}, {u"C||chartsheet"_s, "<chartsheet/>"}}, strings,
+                                           styles,
+                                           "<workbookPr date1904=\"1\"/><bookViews><workbookView activeTab=\"1\"/>"
+                                           "</bookViews>");
+    test::zip_parts(out.filePath(u"stored.xlsx"_s), hand, true);
+    write_parts(out.filePath(u"hand.parts"_s), hand);
+    write_parts(out.filePath(u"library.parts"_s), unzip(out.filePath(u"library.xlsx"_s)));
+    write_parts(out.filePath(u"writer.parts"_s), unzip(out.filePath(u"writer.xlsx"_s)));
     test::zip_parts(out.filePath(u"deflated.xlsx"_s), test::package({{u"S||"_s, data}}, strings, styles));
     return 0;
 }
