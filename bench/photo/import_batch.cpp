@@ -60,7 +60,8 @@ QStringList write_photos(const QString& folder, int count)
         bytes.insert(2, segment);
         const QString path = QDir(folder).filePath(u"IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0')));
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
         paths << path;
     }
     return paths;
@@ -85,12 +86,15 @@ double run_peer(const QStringList& paths, const QString& copy_folder)
 double run_batch(const QStringList& paths, const QString& archive_root)
 {
     tamsel::Archive archive(archive_root);
-    tamsel::ImportMetadata meta{u"2026-09-10"_s, u"三项竞赛"_s, u"三项竞赛记录表"_s, QString(), QString(),
-                                {{u"数据来源"_s, u"寝室"_s}, {u"负责区域"_s, u"A栋"_s}, {u"周次"_s, u"第2周"_s}}};
+    tamsel::ImportMetadata meta{
+        u"2026-09-10"_s,     u"三项竞赛"_s,
+        u"三项竞赛记录表"_s, QString(),
+        QString(),           {{u"数据来源"_s, u"寝室"_s}, {u"负责区域"_s, u"A栋"_s}, {u"周次"_s, u"第2周"_s}}};
     tamsel::ImportWorker worker(archive, paths, meta);
     tamsel::ImportResult result;
-    QObject::connect(&worker, &tamsel::ImportWorker::result, &worker,
-                     [&result](const tamsel::ImportResult& r) { result = r; }, Qt::DirectConnection);
+    QObject::connect(
+        &worker, &tamsel::ImportWorker::result, &worker, [&result](const tamsel::ImportResult& r) { result = r; },
+        Qt::DirectConnection);
     QElapsedTimer t;
     t.start();
     worker.start();

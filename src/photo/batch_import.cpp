@@ -54,15 +54,16 @@ void PhotoWorkflow::import_files()
     if (is_competition) {
         checks.push_back({source->currentIndex() <= 0, u"请选择数据来源"_s,
                           u"选择“寝室”“学生会”“值日领导”或“值日老师”后再归档。"_s});
-        checks.push_back({location->currentIndex() <= 0, u"请选择负责区域"_s,
-                          u"选择本批材料对应的寝室楼栋或教学楼后再归档。"_s});
+        checks.push_back(
+            {location->currentIndex() <= 0, u"请选择负责区域"_s, u"选择本批材料对应的寝室楼栋或教学楼后再归档。"_s});
     } else if (is_attendance) {
-        checks.push_back({location->currentIndex() <= 0, u"请选择负责区域"_s,
-                          u"选择本批签到材料对应的 3号楼或 4号楼后再归档。"_s});
+        checks.push_back(
+            {location->currentIndex() <= 0, u"请选择负责区域"_s, u"选择本批签到材料对应的 3号楼或 4号楼后再归档。"_s});
     } else if (is_activity) {
         const QString name = strip_ws(activity_name->text());
         checks.push_back({name.isEmpty(), u"请填写活动名称"_s, u"活动名称用于文件命名和后续检索，填写后再归档。"_s});
-        checks.push_back({cp_length(name) > ACTIVITY_NAME_LIMIT, u"活动名称过长"_s, u"活动名称不能超过 100 个字符。"_s});
+        checks.push_back(
+            {cp_length(name) > ACTIVITY_NAME_LIMIT, u"活动名称过长"_s, u"活动名称不能超过 100 个字符。"_s});
     }
     for (const Check& check : checks) {
         if (check.failing) {

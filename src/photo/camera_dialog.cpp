@@ -85,9 +85,9 @@ void CameraDialog::build(const QString& destination)
     shoot->setEnabled(false);
     maximize = new fluent::PushButton(u"最大化 / 还原"_s, this);
     done_button = new fluent::PushButton(u"完成并返回"_s, this);
-    for (QWidget* b : {static_cast<QWidget*>(refresh), static_cast<QWidget*>(connect_button),
-                       static_cast<QWidget*>(shoot), static_cast<QWidget*>(maximize),
-                       static_cast<QWidget*>(done_button)})
+    for (QWidget* b :
+         {static_cast<QWidget*>(refresh), static_cast<QWidget*>(connect_button), static_cast<QWidget*>(shoot),
+          static_cast<QWidget*>(maximize), static_cast<QWidget*>(done_button)})
         buttons->addWidget(b);
     layout->addLayout(buttons);
 

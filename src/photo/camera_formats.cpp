@@ -15,17 +15,38 @@ namespace {
 
 // QVideoFrameFormat::PixelFormat is no gadget, so its identifiers come from this table, in declaration order.
 constexpr const char* PIXEL_FORMAT_NAMES[] = {
-    "Format_Invalid",   "Format_ARGB8888", "Format_ARGB8888_Premultiplied",
-    "Format_XRGB8888",  "Format_BGRA8888", "Format_BGRA8888_Premultiplied",
-    "Format_BGRX8888",  "Format_ABGR8888", "Format_XBGR8888",
-    "Format_RGBA8888",  "Format_RGBX8888", "Format_AYUV",
-    "Format_AYUV_Premultiplied", "Format_YUV420P", "Format_YUV422P",
-    "Format_YV12",      "Format_UYVY",     "Format_YUYV",
-    "Format_NV12",      "Format_NV21",     "Format_IMC1",
-    "Format_IMC2",      "Format_IMC3",     "Format_IMC4",
-    "Format_Y8",        "Format_Y16",      "Format_P010",
-    "Format_P016",      "Format_SamplerExternalOES", "Format_Jpeg",
-    "Format_SamplerRect", "Format_YUV420P10",
+    "Format_Invalid",
+    "Format_ARGB8888",
+    "Format_ARGB8888_Premultiplied",
+    "Format_XRGB8888",
+    "Format_BGRA8888",
+    "Format_BGRA8888_Premultiplied",
+    "Format_BGRX8888",
+    "Format_ABGR8888",
+    "Format_XBGR8888",
+    "Format_RGBA8888",
+    "Format_RGBX8888",
+    "Format_AYUV",
+    "Format_AYUV_Premultiplied",
+    "Format_YUV420P",
+    "Format_YUV422P",
+    "Format_YV12",
+    "Format_UYVY",
+    "Format_YUYV",
+    "Format_NV12",
+    "Format_NV21",
+    "Format_IMC1",
+    "Format_IMC2",
+    "Format_IMC3",
+    "Format_IMC4",
+    "Format_Y8",
+    "Format_Y16",
+    "Format_P010",
+    "Format_P016",
+    "Format_SamplerExternalOES",
+    "Format_Jpeg",
+    "Format_SamplerRect",
+    "Format_YUV420P10",
 };
 static_assert(std::size(PIXEL_FORMAT_NAMES) == QVideoFrameFormat::NPixelFormats);
 
@@ -128,8 +149,8 @@ QString format_label(const CameraFormatInfo& format)
         encoding = u"MJPEG"_s;
     else if (encoding.startsWith(u"Format_"_s))
         encoding = encoding.mid(7);
-    return QString::number(format.width) + u" × "_s + QString::number(format.height) + u" · "_s + rates +
-           u" fps · "_s + encoding;
+    return QString::number(format.width) + u" × "_s + QString::number(format.height) + u" · "_s + rates + u" fps · "_s +
+           encoding;
 }
 
 QString format_description(const std::optional<CameraFormatInfo>& format)

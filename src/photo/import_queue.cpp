@@ -37,7 +37,8 @@ void PhotoWorkflow::choose_files()
 {
     QString start;
     if (is_competition) {
-        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(COMPETITION_START_FOLDER.toString());
+        const QString folder =
+            QDir(QCoreApplication::applicationDirPath()).filePath(COMPETITION_START_FOLDER.toString());
         if (QFileInfo::exists(folder)) start = folder;
     }
     add_files(owner.ui().open_file_names(owner.window_widget(), u"选择照片"_s, start,
@@ -62,14 +63,12 @@ void PhotoWorkflow::add_files(const QStringList& names)
             ++rejected;
             continue;
         }
-        const bool queued = std::any_of(files.cbegin(), files.cend(), [&](const QString& f) {
-            return f.compare(path, platform::path_case()) == 0;
-        });
+        const bool queued = std::any_of(files.cbegin(), files.cend(),
+                                        [&](const QString& f) { return f.compare(path, platform::path_case()) == 0; });
         if (!queued) files << path;
     }
     update_queue();
-    if (rejected > 0)
-        notify(u"部分文件未添加"_s, QString::number(rejected) + u" 个文件格式不支持或不是文件。"_s, true);
+    if (rejected > 0) notify(u"部分文件未添加"_s, QString::number(rejected) + u" 个文件格式不支持或不是文件。"_s, true);
 }
 
 void PhotoWorkflow::update_queue()

@@ -119,8 +119,8 @@ void PhotoWorkflow::guarded(const std::function<void()>& body)
 void PhotoWorkflow::build_import()
 {
     const QString action = allow_camera ? u"导入或拍摄"_s : u"导入"_s;
-    const NavPage nav =
-        owner.page(route, nav_title, category_name + u" · "_s + action + u"后，核对归档信息。"_s, fluent::FluentIcon::PHOTO);
+    const NavPage nav = owner.page(route, nav_title, category_name + u" · "_s + action + u"后，核对归档信息。"_s,
+                                   fluent::FluentIcon::PHOTO);
     page_ = nav.page;
     QVBoxLayout* layout = nav.layout;
     QWidget* parent = page_;
@@ -129,7 +129,9 @@ void PhotoWorkflow::build_import()
     auto* form = new QFormLayout(card);
     form->setContentsMargins(20, 16, 20, 16);
     form->setSpacing(12);
-    auto row = [&](const QString& caption, QWidget* field) { form->addRow(new fluent::BodyLabel(caption, card), field); };
+    auto row = [&](const QString& caption, QWidget* field) {
+        form->addRow(new fluent::BodyLabel(caption, card), field);
+    };
 
     day = date_picker();
     row(u"材料日期"_s, day);
@@ -157,8 +159,7 @@ void PhotoWorkflow::build_import()
         row(u"活动名称"_s, activity_name);
         connect(activity_name, &QLineEdit::textChanged, this, [this] { update_naming(); });
     }
-    if (location)
-        connect(location, &QComboBox::currentTextChanged, this, [this] { update_naming(); });
+    if (location) connect(location, &QComboBox::currentTextChanged, this, [this] { update_naming(); });
     if (is_competition) {
         week = new fluent::LineEdit(card);
         week->setPlaceholderText(u"可选：按原表填写，不根据日期推算"_s);

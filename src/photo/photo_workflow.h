@@ -122,7 +122,8 @@ private:
 };
 
 // The folder the competition page's file dialog starts in, below the program folder, when it exists.
-inline constexpr QStringView COMPETITION_START_FOLDER = u"outputs/20260910_Inbox照片分类/03_分类照片/02_寝室三项竞赛记录表";
+inline constexpr QStringView COMPETITION_START_FOLDER =
+    u"outputs/20260910_Inbox照片分类/03_分类照片/02_寝室三项竞赛记录表";
 
 // The naming preview caption for a batch of `kind` described by `meta`.
 QString naming_preview(const ImportMetadata& meta, const QString& kind);

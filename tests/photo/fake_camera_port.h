@@ -14,7 +14,7 @@ class FakeCameraPort final : public tamsel::CameraPort {
 public:
     QList<tamsel::CameraDeviceInfo> devices;
     bool ready = true;
-    int next_id = 1;       // a negative value makes the next capture fail to start
+    int next_id = 1;         // a negative value makes the next capture fail to start
     bool write_file = true;  // capture_to_file creates the file (the save is reported by save_pending())
 
     // What the window asked for.

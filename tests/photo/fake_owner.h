@@ -27,8 +27,7 @@ struct Notice {
 class FakeOwner final : public tamsel::Owner {
 public:
     FakeOwner()
-        : settings_(home.path()),
-          archive_(std::make_unique<tamsel::Archive>(home.filePath(QStringLiteral("archive"))))
+        : settings_(home.path()), archive_(std::make_unique<tamsel::Archive>(home.filePath(QStringLiteral("archive"))))
     {
         window.resize(1000, 800);
         stack = new QStackedWidget(&window);
@@ -45,12 +44,14 @@ public:
     // Builds the three workflows in the window's order.
     void build_workflows()
     {
-        flows << new tamsel::PhotoWorkflow(*this, QStringLiteral("三项竞赛"), QStringLiteral("三项竞赛记录表"), QStringLiteral("competitionArchive"),
-                                           QStringLiteral("三项竞赛"));
-        flows << new tamsel::PhotoWorkflow(*this, QStringLiteral("班主任夜自修早读驻班签到表"), QStringLiteral("班主任夜自修早读驻班签到表"),
+        flows << new tamsel::PhotoWorkflow(*this, QStringLiteral("三项竞赛"), QStringLiteral("三项竞赛记录表"),
+                                           QStringLiteral("competitionArchive"), QStringLiteral("三项竞赛"));
+        flows << new tamsel::PhotoWorkflow(*this, QStringLiteral("班主任夜自修早读驻班签到表"),
+                                           QStringLiteral("班主任夜自修早读驻班签到表"),
                                            QStringLiteral("attendanceArchive"), QStringLiteral("班主任驻班签到"));
-        flows << new tamsel::PhotoWorkflow(*this, QStringLiteral("活动照片"), QStringLiteral("活动照片"), QStringLiteral("activityPhotoArchive"),
-                                           QStringLiteral("活动照片归档"), false);
+        flows << new tamsel::PhotoWorkflow(*this, QStringLiteral("活动照片"), QStringLiteral("活动照片"),
+                                           QStringLiteral("activityPhotoArchive"), QStringLiteral("活动照片归档"),
+                                           false);
     }
 
     QWidget* window_widget() override { return &window; }

@@ -6,8 +6,8 @@
 #include "fluent/fluent.h"
 #include "photo/camera_dialog.h"
 
-#include <QFile>
 #include <QCameraDevice>
+#include <QFile>
 #include <QMediaDevices>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -100,8 +100,8 @@ private slots:
         QFETCH(QStringList, descriptions);
         QFETCH(int, selected);
         QList<CameraDeviceInfo> devices;
-        for (const QString& d : descriptions) devices << device(d, d == descriptions[selected] ? usb_formats()
-                                                                                               : decltype(usb_formats()){});
+        for (const QString& d : descriptions)
+            devices << device(d, d == descriptions[selected] ? usb_formats() : decltype(usb_formats()){});
         Rig rig(devices);
         QCOMPARE(items(rig.dialog->devices), descriptions);
         QCOMPARE(rig.dialog->devices->currentIndex(), selected);
@@ -166,8 +166,7 @@ private slots:
         rig.dialog->connection_timeout();
         QVERIFY(rig.dialog->camera() == nullptr);
         QVERIFY(!rig.port->camera_open());
-        QCOMPARE(rig.dialog->status->text(),
-                 u"未收到预览画面，请检查相机权限、占用情况，或选择其他规格后重连。"_s);
+        QCOMPARE(rig.dialog->status->text(), u"未收到预览画面，请检查相机权限、占用情况，或选择其他规格后重连。"_s);
         QCOMPARE(rig.dialog->connect_button->text(), u"连接相机"_s);
         QVERIFY(rig.dialog->devices->isEnabled() && rig.dialog->formats->isEnabled());
         QVERIFY(rig.dialog->refresh->isEnabled() && rig.dialog->connect_button->isEnabled());
@@ -308,7 +307,8 @@ private slots:
         // The inbox lies below a plain file.
         auto* port = new FakeCameraPort;
         port->devices = {device(u"USB"_s, usb_formats())};
-        CameraDialog dialog(nullptr, dir.filePath(u"home/相机待整理"_s), u"x"_s, std::unique_ptr<tamsel::CameraPort>(port));
+        CameraDialog dialog(nullptr, dir.filePath(u"home/相机待整理"_s), u"x"_s,
+                            std::unique_ptr<tamsel::CameraPort>(port));
         dialog.toggle_camera();
         port->frame(true);
         dialog.take_photo();

@@ -18,8 +18,8 @@ std::vector<CameraFormatInfo> parse_formats(const QString& text)
         const QStringList parts = item.trimmed().split(u' ');
         const QStringList size = parts[0].split(u'x');
         const QStringList rates = parts[1].split(u'-');
-        out.push_back({size[0].toInt(), size[1].toInt(), rates[0].toDouble(), rates.last().toDouble(),
-                       u"Format_"_s + parts[2]});
+        out.push_back(
+            {size[0].toInt(), size[1].toInt(), rates[0].toDouble(), rates.last().toDouble(), u"Format_"_s + parts[2]});
     }
     return out;
 }

@@ -84,7 +84,8 @@ private slots:
         QVERIFY(comp->source && comp->location && comp->week && !comp->activity_name);
         QVERIFY(!att->source && att->location && !att->week && !att->activity_name);
         QVERIFY(!act->source && !act->location && !act->week && act->activity_name);
-        QCOMPARE(items(comp->source), (QStringList{u"请选择数据来源"_s, u"寝室"_s, u"学生会"_s, u"值日领导"_s, u"值日老师"_s}));
+        QCOMPARE(items(comp->source),
+                 (QStringList{u"请选择数据来源"_s, u"寝室"_s, u"学生会"_s, u"值日领导"_s, u"值日老师"_s}));
         QCOMPARE(items(comp->location), QStringList{u"请先选择数据来源"_s});
         QVERIFY(!comp->location->isEnabled());
         QCOMPARE(items(att->location), (QStringList{u"请选择负责区域"_s, u"3号楼"_s, u"4号楼"_s}));
@@ -151,15 +152,15 @@ private slots:
             << u"数据来源=值日老师|负责区域=4号楼|周次=第2周"_s << head + u"值日老师_4号楼_"_s + comp_tail;
         QTest::newRow("source without area") << int(COMPETITION) << 2 << -1 << QString() << QString() << QString()
                                              << u"数据来源=学生会|负责区域=|周次="_s << head + u"学生会_"_s + comp_tail;
-        QTest::newRow("attendance prompt") << int(ATTENDANCE) << -1 << -1 << QString() << QString() << QString()
-                                           << u"负责区域="_s
-                                           << head + u"班主任夜自修早读驻班签到表_原始_v01_唯一编号.jpg"_s;
+        QTest::newRow("attendance prompt")
+            << int(ATTENDANCE) << -1 << -1 << QString() << QString() << QString() << u"负责区域="_s
+            << head + u"班主任夜自修早读驻班签到表_原始_v01_唯一编号.jpg"_s;
         QTest::newRow("attendance 3") << int(ATTENDANCE) << -1 << 1 << QString() << QString() << QString()
                                       << u"负责区域=3号楼"_s
                                       << head + u"3号楼_班主任夜自修早读驻班签到表_原始_v01_唯一编号.jpg"_s;
-        QTest::newRow("activity trimmed") << int(ACTIVITY) << -1 << -1 << QString() << u" 新生 入学\u3000"_s
-                                          << u"新生 入学"_s << u"活动名称=新生 入学"_s
-                                          << head + u"新生 入学_活动照片_原始_v01_唯一编号.jpg"_s;
+        QTest::newRow("activity trimmed")
+            << int(ACTIVITY) << -1 << -1 << QString() << u" 新生 入学\u3000"_s << u"新生 入学"_s
+            << u"活动名称=新生 入学"_s << head + u"新生 入学_活动照片_原始_v01_唯一编号.jpg"_s;
         QTest::newRow("activity empty") << int(ACTIVITY) << -1 << -1 << QString() << u"  "_s << QString()
                                         << u"活动名称="_s << head + u"活动照片_原始_v01_唯一编号.jpg"_s;
     }
@@ -353,8 +354,8 @@ private slots:
         QVERIFY(QFile::link(home.filePath(u"a.jpg"_s), home.filePath(u"link.jpg"_s)));
         const QString before = QDir::currentPath();
         QDir::setCurrent(home.filePath(u"sub"_s));
-        w->add_files({home.filePath(u"a.jpg"_s), u"../a.jpg"_s, home.filePath(u"sub/../a.jpg"_s),
-                      home.filePath(u"link.jpg"_s)});
+        w->add_files(
+            {home.filePath(u"a.jpg"_s), u"../a.jpg"_s, home.filePath(u"sub/../a.jpg"_s), home.filePath(u"link.jpg"_s)});
         w->add_files({u"../a.jpg"_s});
         QDir::setCurrent(before);
         QCOMPARE(w->files, QStringList{QFileInfo(home.filePath(u"a.jpg"_s)).canonicalFilePath()});

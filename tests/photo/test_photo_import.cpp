@@ -102,8 +102,7 @@ private slots:
         QCOMPARE(owner.archive().search().size(), size_t(1));
 
         const QString report = home.filePath(u"最近导入错误.txt"_s);
-        QCOMPARE(read_bytes(report),
-                 u"坏图1.jpg: 文件不是可读取的图片\r\nbad2.png: 文件不是可读取的图片"_s.toUtf8());
+        QCOMPARE(read_bytes(report), u"坏图1.jpg: 文件不是可读取的图片\r\nbad2.png: 文件不是可读取的图片"_s.toUtf8());
         const auto opened = owner.fake_ui.of(u"open_url"_s);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened[0].url, QUrl::fromLocalFile(report));
