@@ -33,14 +33,24 @@ public:
         return manager;
     }
 
+    // Listed from construction on, so that the parent's bars can be read before they are shown.
     void add(InfoBar* bar)
     {
         QWidget* parent = bar->parentWidget();
         if (!parent) return;
+        if (!bars_.contains(parent)) {
+            parent->installEventFilter(this);
+            connect(parent, &QObject::destroyed, this, [this, parent] { bars_.remove(parent); });
+        }
         auto& list = bars_[parent];
-        if (list.isEmpty()) parent->installEventFilter(this);
+        list.removeIf([](const QPointer<InfoBar>& b) { return b.isNull(); });
         list.append(bar);
-        layout(parent, bar);
+    }
+
+    // The bar is shown: put it in its place, sliding in.
+    void place(InfoBar* bar)
+    {
+        if (QWidget* parent = bar->parentWidget(); parent && bars_.contains(parent)) layout(parent, bar);
     }
 
     void remove(InfoBar* bar, QWidget* parent)
@@ -52,6 +62,7 @@ public:
         if (list.isEmpty()) {
             bars_.remove(parent);
             parent->removeEventFilter(this);
+            disconnect(parent, &QObject::destroyed, this, nullptr);
             return;
         }
         layout(parent, nullptr);
@@ -92,7 +103,7 @@ private:
         const int ph = parent->height();
         for (const QPointer<InfoBar>& b : std::as_const(list)) {
             const InfoBarPosition pos = b->position();
-            if (pos == InfoBarPosition::NONE) continue;
+            if (pos == InfoBarPosition::NONE || b->isHidden()) continue;
             b->setMaximumWidth(qMax(120, qMin(MAX_WIDTH, pw - 2 * MARGIN)));
             b->adjustSize();
             const QSize size = b->size();
@@ -197,6 +208,7 @@ InfoBar::InfoBar(InfoBarIcon kind, const QString& title, const QString& content,
     if (!parent) setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     build();
     connect(themeNotifier(), &ThemeNotifier::themeChanged, this, [this] { update(); });
+    InfoBarManager::instance().add(this);
 }
 
 void InfoBar::build()
@@ -309,7 +321,7 @@ void InfoBar::showEvent(QShowEvent* event)
     if (started_) return;
     started_ = true;
     raise();
-    InfoBarManager::instance().add(this);
+    InfoBarManager::instance().place(this);
     if (duration_ >= 0) QTimer::singleShot(duration_, this, &InfoBar::close);
 }
 

@@ -21,7 +21,8 @@ enum class InfoBarPosition { TOP, BOTTOM, TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTT
 class InfoBar final : public QFrame {
     Q_OBJECT
 public:
-    // duration in ms; a negative duration keeps the bar until it is closed. Call show() (the factories do).
+    // duration in ms, counted from when the bar is first shown; a negative duration keeps the bar until it is
+    // closed. Call show() (the factories do).
     InfoBar(InfoBarIcon kind, const QString& title, const QString& content, Qt::Orientation orient = Qt::Horizontal,
             bool isClosable = true, int duration = 1000, InfoBarPosition position = InfoBarPosition::TOP_RIGHT,
             QWidget* parent = nullptr);
@@ -57,7 +58,7 @@ public:
     Qt::Orientation orient() const { return orient_; }
     bool isClosable() const { return closable_; }
 
-    // Bars currently shown on `parent`, oldest first (all positions).
+    // Bars of `parent` that have not closed yet, oldest first (all positions; also before the parent is shown).
     static QList<InfoBar*> bars(const QWidget* parent);
 
 public slots:

@@ -80,6 +80,19 @@ private slots:
         QCOMPARE(bar->geometry().bottom(), parent.height() - 24 - 1);
     }
 
+    void barsOfAHiddenParentAreListedAndPlacedWhenShown()
+    {
+        QWidget parent;
+        parent.resize(900, 600);
+        InfoBar* bar =
+            InfoBar::error(QStringLiteral("无法添加待办"), QStringLiteral("待办事项不能为空"), 5000, &parent);
+        QCOMPARE(InfoBar::bars(&parent), QList<InfoBar*>{bar});
+        QVERIFY(!bar->isVisible());
+        parent.show();
+        QVERIFY(bar->isVisible());
+        QTRY_COMPARE(bar->geometry().right(), parent.width() - 24 - 1);
+    }
+
     void barsStackWithoutOverlap()
     {
         QWidget parent;
