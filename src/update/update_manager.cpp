@@ -1,0 +1,360 @@
+// UpdateManager: manifest checks and verified installer downloads over the fetcher.
+
+#include "update/updater.h"
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace tamsel {
+
+namespace {
+
+const QString kBusy = u"已有更新任务正在进行"_s;
+const QString kBadAddress = u"请先在设置中填写有效的 HTTPS 更新清单地址"_s;
+const QString kCancelled = u"已取消更新下载"_s;
+
+QString default_download_dir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return QDir(base).filePath(u"QelvarTamselUpdates"_s);
+}
+
+QString error_text(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->message();
+    return QString::fromUtf8(e.what());
+}
+
+std::filesystem::path fs_path(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// Removes `path` when it exists; FileError with the system's text otherwise.
+void remove_if_exists(const QString& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(fs_path(path), ec);
+    if (ec)
+        platform::throw_system_error(ec.value(), path);
+}
+
+QString size_mismatch(const QString& expected, qint64 actual)
+{
+    return u"安装包大小不一致：预期 "_s + expected + u"，实际 "_s + format_int(actual);
+}
+
+}  // namespace
+
+NetworkFetcher::NetworkFetcher(QList<QSslCertificate> trusted)
+    : network_(std::make_unique<QNetworkAccessManager>()), trusted_(std::move(trusted))
+{
+}
+
+NetworkFetcher::~NetworkFetcher() = default;
+
+QNetworkReply* NetworkFetcher::get(const QNetworkRequest& request)
+{
+    if (trusted_.isEmpty())
+        return network_->get(request);
+    QNetworkRequest pinned(request);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(trusted_);
+    pinned.setSslConfiguration(tls);
+    return network_->get(pinned);
+}
+
+UpdateManager::UpdateManager(QString version, QObject* parent)
+    : UpdateManager(std::move(version), UpdateManagerSetup{}, parent)
+{
+}
+
+UpdateManager::UpdateManager(QString version, UpdateManagerSetup setup, QObject* parent)
+    : QObject(parent),
+      current_version(std::move(version)),
+      fetcher_(setup.fetcher ? std::move(setup.fetcher) : std::make_unique<NetworkFetcher>()),
+      download_dir_(setup.download_dir.isEmpty() ? default_download_dir() : setup.download_dir),
+      public_key_(std::move(setup.public_key)),
+      transfer_timeout_ms_(setup.transfer_timeout_ms)
+{
+}
+
+UpdateManager::~UpdateManager()
+{
+    // Replies belong to the fetcher; silence them before they go so no handler runs on a half-destroyed manager.
+    if (check_reply_) {
+        disconnect(check_reply_, nullptr, this, nullptr);
+        check_reply_->abort();
+        delete check_reply_.data();
+    }
+    if (download_reply_) {
+        disconnect(download_reply_, nullptr, this, nullptr);
+        download_reply_->abort();
+        delete download_reply_.data();
+    }
+    if (download_file_) {
+        const QString part = download_file_->fileName();
+        download_file_->close();
+        QFile::remove(part);
+    }
+}
+
+// ---- checks --------------------------------------------------------------------------------------------------
+
+void UpdateManager::check(const QString& manifest_url, bool manual)
+{
+    if (checking() || downloading()) {
+        if (manual)
+            emit checkFailed(kBusy, true);
+        return;
+    }
+    const QUrl url(strip_ws(manifest_url), QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().toLower() != u"https"_s || url.host().isEmpty()) {
+        emit checkFailed(kBadAddress, manual);
+        return;
+    }
+    QNetworkReply* reply = fetcher_->get(update_request(url, transfer_timeout_ms_));
+    check_reply_ = reply;
+    check_body_.clear();
+    check_too_large_ = false;
+    connect(reply, &QNetworkReply::readyRead, this, &UpdateManager::check_ready);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, manual] { check_done(reply, manual); });
+}
+
+void UpdateManager::check_ready()
+{
+    if (!check_reply_ || check_too_large_)
+        return;
+    // Never hold more than one byte beyond the limit: that byte is what proves the body too large.
+    const qint64 room = MANIFEST_SIZE_LIMIT + 1 - check_body_.size();
+    check_body_.append(check_reply_->read(room));
+    if (check_body_.size() > MANIFEST_SIZE_LIMIT) {
+        check_too_large_ = true;
+        check_body_.clear();
+        check_reply_->abort();
+    }
+}
+
+void UpdateManager::check_done(QNetworkReply* reply, bool manual)
+{
+    if (reply != check_reply_) {
+        reply->deleteLater();
+        return;
+    }
+    check_ready();
+    check_reply_ = nullptr;
+    const bool too_large = check_too_large_;
+    const QByteArray body = std::exchange(check_body_, QByteArray());
+    check_too_large_ = false;
+
+    std::optional<Manifest> manifest;
+    QString failure;
+    try {
+        if (too_large) {
+            failure = u"更新清单文件过大"_s;
+        } else if (reply->error() != QNetworkReply::NoError) {
+            failure = reply->errorString();
+        } else {
+            manifest = accept_manifest(body);
+        }
+    } catch (const std::exception& e) {
+        failure = error_text(e);
+    }
+    reply->deleteLater();
+    if (manifest) {
+        emit checkFinished(*manifest, manual);
+    } else {
+        emit checkFailed(failure, manual);
+    }
+}
+
+Manifest UpdateManager::accept_manifest(const QByteArray& body) const
+{
+    QByteArrayView text(body);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    json::Value document = json::parse(text);
+    if (!document.is_object())
+        throw ValueError(u"更新清单格式无效"_s);
+    Manifest manifest = std::move(document.object());
+    verify_manifest(manifest, public_key_);
+    // Overwrites a "_newer" the document itself may carry: it is not signed.
+    manifest.insert(u"_newer"_s, json::Value(is_newer(manifest_text(manifest.value(u"version")), current_version)));
+    return manifest;
+}
+
+// ---- downloads -----------------------------------------------------------------------------------------------
+
+void UpdateManager::download(const Manifest& manifest)
+{
+    if (downloading())
+        return;
+    try {
+        start_download(manifest);
+    } catch (const std::exception& e) {
+        if (download_file_) {
+            download_file_->close();
+            QFile::remove(download_file_->fileName());
+            download_file_.reset();
+        }
+        download_hash_.reset();
+        download_manifest_.reset();
+        emit downloadFailed(error_text(e));
+    }
+}
+
+void UpdateManager::start_download(const Manifest& manifest)
+{
+    verify_manifest(manifest, public_key_);
+    files::make_dirs(download_dir_);
+    const QString name = u"Qelvar-Tamsel-"_s + manifest_text(manifest.value(u"version")) + u"-win64-setup.exe"_s;
+    const QString final_path = QDir(download_dir_).filePath(name);
+    const QString part_path = final_path + u".part"_s;
+    remove_if_exists(part_path);
+    auto file = std::make_unique<QFile>(part_path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw FileError(u"无法创建更新下载文件"_s);
+
+    download_file_ = std::move(file);
+    download_path = final_path;
+    download_hash_ = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    download_manifest_ = manifest;
+    download_received_ = 0;
+    download_expected_ = manifest.value(u"size").to_int();
+    download_stop_ = Stop::None;
+    download_stop_text_.clear();
+
+    const QUrl url(manifest_text(manifest.value(u"download_url")), QUrl::TolerantMode);
+    QNetworkReply* reply = fetcher_->get(update_request(url, transfer_timeout_ms_));
+    download_reply_ = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &UpdateManager::download_ready);
+    connect(reply, &QNetworkReply::downloadProgress, this, &UpdateManager::downloadProgress);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { download_done(reply); });
+}
+
+void UpdateManager::cancel_download()
+{
+    if (download_reply_)
+        stop_download(Stop::Cancelled);
+}
+
+void UpdateManager::stop_download(Stop reason, const QString& text)
+{
+    if (download_stop_ != Stop::None)
+        return;
+    download_stop_ = reason;
+    download_stop_text_ = text;
+    download_reply_->abort();  // may finish the reply, and so the download, before it returns
+}
+
+void UpdateManager::download_ready()
+{
+    if (!download_reply_ || !download_file_ || download_stop_ != Stop::None)
+        return;
+    const QByteArray data = download_reply_->readAll();
+    if (data.isEmpty())
+        return;
+    download_received_ += data.size();
+    // More bytes than were signed can never verify: stop before they fill the disk.
+    if (download_expected_ && download_received_ > *download_expected_) {
+        stop_download(Stop::Oversize);
+        return;
+    }
+    download_hash_->addData(data);
+    if (download_file_->write(data) != data.size())
+        stop_download(Stop::WriteFailed, download_file_->errorString());
+}
+
+void UpdateManager::download_done(QNetworkReply* reply)
+{
+    if (reply != download_reply_) {
+        reply->deleteLater();
+        return;
+    }
+    download_ready();
+    download_reply_ = nullptr;
+    const std::unique_ptr<QFile> file = std::move(download_file_);
+    const QString part_path = file->fileName();
+    QString failure;
+    // The bytes must be on the disk before the file may take the installer's name.
+    if (download_stop_ == Stop::None && reply->error() == QNetworkReply::NoError) {
+        if (!file->flush()) {
+            download_stop_ = Stop::WriteFailed;
+            download_stop_text_ = file->errorString();
+        } else if (const int rc = platform::sync_fd(file->handle()); rc != 0) {
+            download_stop_ = Stop::WriteFailed;
+            download_stop_text_ = platform::system_error_text(rc) + u": "_s + QDir::toNativeSeparators(part_path);
+        }
+    }
+    file->close();
+
+    try {
+        finish_download(*reply, part_path);
+    } catch (const std::exception& e) {
+        failure = error_text(e);
+    }
+    std::optional<Manifest> manifest = std::move(download_manifest_);
+    download_manifest_.reset();
+    download_hash_.reset();
+    download_stop_ = Stop::None;
+    download_stop_text_.clear();
+    reply->deleteLater();
+    if (failure.isEmpty()) {
+        emit downloadFinished(QDir::toNativeSeparators(download_path), *manifest);
+    } else {
+        QFile::remove(part_path);
+        emit downloadFailed(failure);
+    }
+}
+
+void UpdateManager::finish_download(QNetworkReply& reply, const QString& part_path)
+{
+    const json::Value size = download_manifest_->value(u"size");
+    switch (download_stop_) {
+        case Stop::Cancelled:
+            throw ValueError(kCancelled);
+        case Stop::WriteFailed:
+            throw FileError(download_stop_text_);
+        case Stop::Oversize:
+            throw ValueError(size_mismatch(manifest_text(size), download_received_));
+        case Stop::None:
+            break;
+    }
+    // A time-out also ends as a cancelled reply; only our own abort is the user's cancellation.
+    if (reply.error() != QNetworkReply::NoError)
+        throw ValueError(reply.errorString());
+    std::error_code ec;
+    const auto on_disk = std::filesystem::file_size(fs_path(part_path), ec);
+    if (ec)
+        platform::throw_system_error(ec.value(), part_path);
+    const auto length = static_cast<qint64>(on_disk);
+    if (!download_expected_ || length != *download_expected_)
+        throw ValueError(size_mismatch(manifest_text(size), length));
+    const QByteArray digest = download_hash_->result().toHex();
+    if (QString::fromLatin1(digest) != manifest_text(download_manifest_->value(u"sha256")).toLower())
+        throw ValueError(u"安装包 SHA-256 校验失败，已拒绝安装"_s);
+    platform::replace_file(part_path, download_path);
+}
+
+}  // namespace tamsel
