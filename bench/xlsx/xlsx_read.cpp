@@ -17,9 +17,9 @@
 
 #include <xlsxwriter.h>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,11 +35,9 @@ long peak_rss_kib()
 long current_rss_kib()
 {
     QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
+    if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return 0;
 }
@@ -51,8 +49,7 @@ int generate(const QString& path, int rows)
     lxw_format* date = workbook_add_format(wb);
     format_set_num_format(date, "yyyy-mm-dd");
     const char* headings[] = {"学号", "姓名", "班级", "成绩", "年龄", "备注", "入学日期", "住校", "分数", "寝室"};
-    for (int c = 0; c < 10; ++c)
-        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), headings[c], nullptr);
+    for (int c = 0; c < 10; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), headings[c], nullptr);
     char text[64];
     for (int r = 1; r <= rows; ++r) {
         const auto row = static_cast<lxw_row_t>(r);
@@ -92,8 +89,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == u"--generate")
-        return generate(args[2], args[3].toInt());
+    if (args.size() == 4 && args[1] == u"--generate") return generate(args[2], args[3].toInt());
 
     const bool given = args.size() == 3 && args[1] == u"--file";
     const int rows = given ? 0 : args.size() > 1 ? args[1].toInt() : 200000;
@@ -122,23 +118,20 @@ int main(int argc, char** argv)
             tamsel::xlsx::Row row;
             while (reader.next(row)) {
                 cells += static_cast<qint64>(row.cells.size());
-                for (const tamsel::xlsx::Cell& cell : row.cells)
-                    sum += cell.number;
-                if (row.index == early_row)
-                    rss_early = current_rss_kib();
+                for (const tamsel::xlsx::Cell& cell : row.cells) sum += cell.number;
+                if (row.index == early_row) rss_early = current_rss_kib();
             }
         }
     }
     const double ours = timer.nsecsElapsed() / 1e9;
     std::printf("ours:     %.3f s, %lld cells (checksum %.0f)\n", ours, static_cast<long long>(cells), sum);
-    std::printf("          memory: %ld KiB before, %ld KiB at row %d, peak %ld KiB\n", rss_before, rss_early,
-                early_row, peak_rss_kib());
+    std::printf("          memory: %ld KiB before, %ld KiB at row %d, peak %ld KiB\n", rss_before, rss_early, early_row,
+                peak_rss_kib());
 
     // Debian's package goes with Debian's interpreter, which another python3 on the PATH may hide.
     QString interpreter;
     for (const QString& candidate : {qEnvironmentVariable("TAMSEL_PYTHON"), u"python3"_s, u"/usr/bin/python3"_s}) {
-        if (candidate.isEmpty())
-            continue;
+        if (candidate.isEmpty()) continue;
         QProcess check;
         check.start(candidate, {u"-c"_s, u"import openpyxl"_s});
         if (check.waitForFinished(60000) && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0) {
@@ -147,8 +140,9 @@ int main(int argc, char** argv)
         }
     }
     if (interpreter.isEmpty()) {
-        std::printf("openpyxl: not available; install Debian's python3-openpyxl "
-                    "(apt-get install python3-openpyxl) to compare\n");
+        std::printf(
+            "openpyxl: not available; install Debian's python3-openpyxl "
+            "(apt-get install python3-openpyxl) to compare\n");
         return 0;
     }
     QProcess python;

@@ -26,10 +26,8 @@ QByteArray zip_parts(const QByteArray& input)
     std::vector<QByteArray> parts = [&] {
         std::vector<QByteArray> out;
         for (const QByteArray& piece : input.mid(6).split('\n')) {
-            if (piece == "--" || out.empty())
-                out.emplace_back();
-            if (piece != "--")
-                out.back() += (out.back().isEmpty() ? QByteArray() : QByteArray("\n")) + piece;
+            if (piece == "--" || out.empty()) out.emplace_back();
+            if (piece != "--") out.back() += (out.back().isEmpty() ? QByteArray() : QByteArray("\n")) + piece;
         }
         return out;
     }();
@@ -37,25 +35,23 @@ QByteArray zip_parts(const QByteArray& input)
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     QByteArray result;
-    if (!buffer)
-        return result;
+    if (!buffer) return result;
     zip_source_keep(buffer);
     if (zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error)) {
         for (QByteArray& part : parts) {
             const qsizetype newline = part.indexOf('\n');
             const QByteArray name = part.left(newline < 0 ? part.size() : newline);
             part = newline < 0 ? QByteArray() : part.mid(newline + 1);
-            zip_source_t* source = zip_source_buffer(archive, part.constData(), static_cast<zip_uint64_t>(part.size()), 0);
+            zip_source_t* source =
+                zip_source_buffer(archive, part.constData(), static_cast<zip_uint64_t>(part.size()), 0);
             const zip_int64_t index = source ? zip_file_add(archive, name.constData(), source, ZIP_FL_OVERWRITE) : -1;
             if (index < 0) {
-                if (source)
-                    zip_source_free(source);
+                if (source) zip_source_free(source);
                 continue;
             }
             zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         }
-        if (zip_close(archive) != 0)
-            zip_discard(archive);
+        if (zip_close(archive) != 0) zip_discard(archive);
     }
     if (zip_source_open(buffer) == 0) {
         char chunk[8192];
@@ -73,8 +69,7 @@ QByteArray zip_parts(const QByteArray& input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (bytes.startsWith("PARTS\n"))
-        bytes = zip_parts(bytes);
+    if (bytes.startsWith("PARTS\n")) bytes = zip_parts(bytes);
     try {
         const Workbook book = Workbook::from_bytes(bytes, QStringLiteral("fuzz.xlsx"));
         (void)book.active_sheet();

@@ -44,13 +44,11 @@ QString format(int y, int mo, int d, long long seconds)
 
 bool digits(QStringView s, qsizetype pos, int count, int* value)
 {
-    if (pos + count > s.size())
-        return false;
+    if (pos + count > s.size()) return false;
     int v = 0;
     for (int i = 0; i < count; ++i) {
         const char16_t c = s[pos + i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
+        if (c < u'0' || c > u'9') return false;
         v = v * 10 + (c - u'0');
     }
     *value = v;
@@ -59,8 +57,7 @@ bool digits(QStringView s, qsizetype pos, int count, int* value)
 
 bool valid_day(int y, int m, int d)
 {
-    if (y < 1 || m < 1 || m > 12 || d < 1)
-        return false;
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
     static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     return d <= lengths[m - 1] + (m == 2 && leap ? 1 : 0);
@@ -70,8 +67,7 @@ bool valid_day(int y, int m, int d)
 
 std::optional<QString> serial_to_text(double serial, bool date1904)
 {
-    if (!std::isfinite(serial) || serial < 0 || serial > 3e6)
-        return std::nullopt;
+    if (!std::isfinite(serial) || serial < 0 || serial > 3e6) return std::nullopt;
     const long long total = std::llround(serial * 86400.0);
     long long day = total / 86400;
     const long long seconds = total % 86400;
@@ -79,16 +75,13 @@ std::optional<QString> serial_to_text(double serial, bool date1904)
     if (date1904) {
         unix_day = days_from_civil(1904, 1, 1) + day;
     } else {
-        if (day == 60)
-            return format(1900, 2, 29, seconds);
-        if (day > 60)
-            --day;  // past the fictitious leap day
+        if (day == 60) return format(1900, 2, 29, seconds);
+        if (day > 60) --day;  // past the fictitious leap day
         unix_day = days_from_civil(1899, 12, 31) + day;
     }
     int y = 0, m = 0, d = 0;
     civil_from_days(unix_day, &y, &m, &d);
-    if (y > 9999)
-        return std::nullopt;
+    if (y > 9999) return std::nullopt;
     return format(y, m, d, seconds);
 }
 
@@ -101,14 +94,12 @@ std::optional<QString> iso_to_text(QStringView s)
     qsizetype i = 10;
     double fraction = 0;
     if (i < s.size()) {
-        if (s[i] != u'T' && s[i] != u't' && s[i] != u' ')
-            return std::nullopt;
+        if (s[i] != u'T' && s[i] != u't' && s[i] != u' ') return std::nullopt;
         if (!digits(s, i + 1, 2, &h) || i + 3 >= s.size() || s[i + 3] != u':' || !digits(s, i + 4, 2, &mi))
             return std::nullopt;
         i += 6;
         if (i < s.size() && s[i] == u':') {
-            if (!digits(s, i + 1, 2, &sec))
-                return std::nullopt;
+            if (!digits(s, i + 1, 2, &sec)) return std::nullopt;
             i += 3;
             if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
                 double scale = 0.1;
@@ -116,8 +107,7 @@ std::optional<QString> iso_to_text(QStringView s)
                 const qsizetype start = i;
                 for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, scale /= 10)
                     fraction += (s[i].unicode() - u'0') * scale;
-                if (i == start)
-                    return std::nullopt;
+                if (i == start) return std::nullopt;
             }
         }
         if (i < s.size()) {  // zone: Z or +hh:mm / -hh:mm / +hhmm
@@ -126,26 +116,20 @@ std::optional<QString> iso_to_text(QStringView s)
                 ++i;
             } else if ((s[i] == u'+' || s[i] == u'-') && digits(s, i + 1, 2, &zh)) {
                 i += 3;
-                if (i < s.size() && s[i] == u':')
-                    ++i;
-                if (i < s.size() && !digits(s, i, 2, &zm))
-                    return std::nullopt;
-                if (i < s.size())
-                    i += 2;
+                if (i < s.size() && s[i] == u':') ++i;
+                if (i < s.size() && !digits(s, i, 2, &zm)) return std::nullopt;
+                if (i < s.size()) i += 2;
             }
-            if (i != s.size())
-                return std::nullopt;
+            if (i != s.size()) return std::nullopt;
         }
-        if (h > 24 || mi > 59 || sec > 60 || (h == 24 && (mi != 0 || sec != 0 || fraction != 0)))
-            return std::nullopt;
+        if (h > 24 || mi > 59 || sec > 60 || (h == 24 && (mi != 0 || sec != 0 || fraction != 0))) return std::nullopt;
     }
     long long seconds = h * 3600LL + mi * 60LL + sec + std::llround(fraction);
     long long unix_day = days_from_civil(y, mo, d);
     unix_day += seconds / 86400;
     seconds %= 86400;
     civil_from_days(unix_day, &y, &mo, &d);
-    if (y > 9999)
-        return std::nullopt;
+    if (y > 9999) return std::nullopt;
     return format(y, mo, d, seconds);
 }
 

@@ -71,8 +71,7 @@ void read_columns(XmlPart& x, SheetLayout& layout)
             c.last = std::clamp(int_attr(x, "max", c.first), 0, kMaxColumns);
             c.width = number_attr(x, "width");
             c.hidden = detail::xml_bool(x.attr("hidden"), false);
-            if (c.first >= 1 && c.last >= c.first)
-                layout.columns.push_back(c);
+            if (c.first >= 1 && c.last >= c.first) layout.columns.push_back(c);
         }
         x.skip();
     }
@@ -88,20 +87,16 @@ void read_data(XmlPart& x, SheetLayout& layout, const QString& sheet_name)
             continue;
         }
         const int row = x.attr("r").isEmpty() ? last_row + 1 : int_attr(x, "r", 0);
-        if (row < 1 || row > kMaxRows)
-            x.fail(u"行号无效"_s);
+        if (row < 1 || row > kMaxRows) x.fail(u"行号无效"_s);
         last_row = row;
-        if (const auto height = number_attr(x, "ht"))
-            layout.row_heights[row] = *height;
+        if (const auto height = number_attr(x, "ht")) layout.row_heights[row] = *height;
         int column = 0;
         while (x.next_child()) {
             if (x.is(u"c")) {
                 const QStringView ref = x.attr("r");
                 column = ref.isEmpty() ? column + 1 : parse_cell_ref(ref).value_or(CellRef{}).column;
-                if (column < 1 || column > kMaxColumns)
-                    x.fail(u"单元格位置无效"_s);
-                if (++cells > detail::kMaxSheetCells)
-                    x.archive().fail(u"工作表“"_s + sheet_name + u"”的单元格过多"_s);
+                if (column < 1 || column > kMaxColumns) x.fail(u"单元格位置无效"_s);
+                if (++cells > detail::kMaxSheetCells) x.archive().fail(u"工作表“"_s + sheet_name + u"”的单元格过多"_s);
                 const int style = int_attr(x, "s", 0);
                 if (style != 0) {
                     if (layout.cell_styles.size() >= detail::kMaxLayoutCells)
@@ -120,8 +115,7 @@ void read_merges(XmlPart& x, SheetLayout& layout)
 {
     while (x.next_child()) {
         if (x.is(u"mergeCell") && layout.merged.size() < kMaxRanges) {
-            if (const auto range = parse_range(x.attr("ref")))
-                layout.merged.push_back(*range);
+            if (const auto range = parse_range(x.attr("ref"))) layout.merged.push_back(*range);
         }
         x.skip();
     }
@@ -143,8 +137,7 @@ std::optional<double> SheetLayout::row_height(int row) const
 std::optional<double> SheetLayout::column_width(int column) const
 {
     for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
-        if (column >= it->first && column <= it->last)
-            return it->width;
+        if (column >= it->first && column <= it->last) return it->width;
     }
     return std::nullopt;
 }
@@ -155,13 +148,11 @@ SheetLayout Workbook::read_layout(int index) const
     const QString& name = sheets_[static_cast<std::size_t>(index)].name;
     SheetLayout layout;
     XmlPart x(book_->archive, part, detail::kMaxSheetPart);
-    if (!x.next_child() || x.xml().name() != u"worksheet")
-        x.fail(u"缺少 worksheet 元素"_s);
+    if (!x.next_child() || x.xml().name() != u"worksheet") x.fail(u"缺少 worksheet 元素"_s);
     while (x.next_child()) {
         if (x.is(u"sheetPr")) {
             while (x.next_child()) {
-                if (x.is(u"pageSetUpPr"))
-                    layout.page_setup.fit_to_page = detail::xml_bool(x.attr("fitToPage"), false);
+                if (x.is(u"pageSetUpPr")) layout.page_setup.fit_to_page = detail::xml_bool(x.attr("fitToPage"), false);
                 x.skip();
             }
         } else if (x.is(u"sheetViews")) {

@@ -9,10 +9,10 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -26,20 +26,24 @@ namespace {
 
 constexpr qint64 kChunk = 32 * 1024;  // below the allocator's mmap threshold
 
-QString quoted(const QString& part) { return u"“"_s + part + u"”"_s; }
+QString quoted(const QString& part)
+{
+    return u"“"_s + part + u"”"_s;
+}
 
 [[noreturn]] void fail_open(const QString& name, const QByteArray& head, int code)
 {
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         fail(name, QStringLiteral("工作簿已加密，或是旧版 Excel 格式（.xls）"));
-    if (code == ZIP_ER_NOZIP && !head.startsWith("PK"))
-        fail(name, QStringLiteral("不是 XLSX 文件"));
-    if (code == ZIP_ER_MEMORY)
-        fail(name, QStringLiteral("内存不足"));
+    if (code == ZIP_ER_NOZIP && !head.startsWith("PK")) fail(name, QStringLiteral("不是 XLSX 文件"));
+    if (code == ZIP_ER_MEMORY) fail(name, QStringLiteral("内存不足"));
     fail(name, QStringLiteral("文件不完整或已损坏"));
 }
 
-bool is_hex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool is_hex(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
 
 }  // namespace
 
@@ -52,8 +56,7 @@ Archive::Archive(const QString& name, QByteArray data) : name_(name), data_(std:
 
 Archive::~Archive()
 {
-    if (zip_)
-        zip_discard(zip_);
+    if (zip_) zip_discard(zip_);
 }
 
 std::shared_ptr<Archive> Archive::open_file(const QString& path)
@@ -64,8 +67,7 @@ std::shared_ptr<Archive> Archive::open_file(const QString& path)
 #else
     FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
 #endif
-    if (!file)
-        files::throw_system_error(errno, path);
+    if (!file) files::throw_system_error(errno, path);
     struct stat info {};
     if (fstat(fileno(file), &info) != 0 || (info.st_mode & S_IFMT) == S_IFDIR) {
         const int error = (info.st_mode & S_IFMT) == S_IFDIR ? EISDIR : errno;
@@ -102,8 +104,7 @@ std::shared_ptr<Archive> Archive::open_file(const QString& path)
     zip_error_fini(&error);
     std::shared_ptr<Archive> result(new Archive(name, {}));
     result->zip_ = archive;
-    if (zip_get_num_entries(archive, 0) > kMaxEntries)
-        result->fail(QStringLiteral("压缩包内的条目过多"));
+    if (zip_get_num_entries(archive, 0) > kMaxEntries) result->fail(QStringLiteral("压缩包内的条目过多"));
     return result;
 }
 
@@ -112,30 +113,26 @@ std::shared_ptr<Archive> Archive::open_bytes(const QByteArray& data, const QStri
     std::shared_ptr<Archive> result(new Archive(name, data));
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(result->data_.constData(),
-                                                    static_cast<zip_uint64_t>(result->data_.size()), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(result->data_.constData(), static_cast<zip_uint64_t>(result->data_.size()), 0, &error);
     zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!archive) {
-        if (source)
-            zip_source_free(source);
+        if (source) zip_source_free(source);
         const int code = zip_error_code_zip(&error);
         zip_error_fini(&error);
         fail_open(name, data.left(8), code);
     }
     zip_error_fini(&error);
     result->zip_ = archive;
-    if (zip_get_num_entries(archive, 0) > kMaxEntries)
-        result->fail(QStringLiteral("压缩包内的条目过多"));
+    if (zip_get_num_entries(archive, 0) > kMaxEntries) result->fail(QStringLiteral("压缩包内的条目过多"));
     return result;
 }
 
 qint64 Archive::locate(const QString& part) const
 {
     QString name = part;
-    while (name.startsWith(u'/'))
-        name.remove(0, 1);
-    if (name.isEmpty())
-        return -1;
+    while (name.startsWith(u'/')) name.remove(0, 1);
+    if (name.isEmpty()) return -1;
     const QByteArray utf8 = name.toUtf8();
     zip_int64_t index = zip_name_locate(zip_, utf8.constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
     if (index < 0 && name.contains(u'%')) {  // part names may come percent-encoded in relationships
@@ -145,27 +142,11 @@ qint64 Archive::locate(const QString& part) const
     return index;
 }
 
-QByteArray Archive::read(const QString& part, qint64 cap) const
-{
-    // Non-owning alias: the caller holds the archive for the duration of this call.
-    PartStream stream(std::shared_ptr<const Archive>(std::shared_ptr<const Archive>(), this), part, cap);
-    QByteArray data;
-    char buffer[kChunk];
-    for (;;) {
-        const qint64 n = stream.read(buffer, kChunk);
-        if (n == 0)
-            break;
-        data.append(buffer, static_cast<qsizetype>(n));
-    }
-    return data;
-}
-
 PartStream::PartStream(std::shared_ptr<const Archive> archive, const QString& part, qint64 cap)
     : archive_(std::move(archive)), part_(part), cap_(cap)
 {
     const qint64 index = archive_->locate(part);
-    if (index < 0)
-        archive_->fail(u"缺少部件"_s + quoted(part));
+    if (index < 0) archive_->fail(u"缺少部件"_s + quoted(part));
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive_->zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0)
@@ -176,8 +157,7 @@ PartStream::PartStream(std::shared_ptr<const Archive> archive, const QString& pa
         archive_->fail(u"部件"_s + quoted(part) + u"使用了不支持的压缩方式"_s);
     if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
         archive_->fail(QStringLiteral("文件不完整或已损坏"));
-    if (st.size > static_cast<zip_uint64_t>(cap))
-        archive_->fail(u"部件"_s + quoted(part) + u"过大"_s);
+    if (st.size > static_cast<zip_uint64_t>(cap)) archive_->fail(u"部件"_s + quoted(part) + u"过大"_s);
     declared_ = static_cast<qint64>(st.size);
     if (declared_ > kRatioFloor && (st.comp_size == 0 || st.size / st.comp_size > static_cast<zip_uint64_t>(kMaxRatio)))
         archive_->fail(u"部件"_s + quoted(part) + u"的压缩比异常，疑为压缩炸弹"_s);
@@ -189,14 +169,12 @@ PartStream::PartStream(std::shared_ptr<const Archive> archive, const QString& pa
 
 PartStream::~PartStream()
 {
-    if (file_)
-        zip_fclose(file_);
+    if (file_) zip_fclose(file_);
 }
 
 qint64 PartStream::read(char* buffer, qint64 size)
 {
-    if (!file_)
-        return 0;
+    if (!file_) return 0;
     const zip_int64_t n = zip_fread(file_, buffer, static_cast<zip_uint64_t>(size));
     if (n < 0) {
         const QString why = QString::fromLocal8Bit(zip_file_strerror(file_));
@@ -204,10 +182,8 @@ qint64 PartStream::read(char* buffer, qint64 size)
     }
     total_ += n;
     // The inflated size must match the directory, whatever the entry's own header claims.
-    if (total_ > declared_ || total_ > cap_)
-        archive_->fail(u"部件"_s + quoted(part_) + u"的实际大小与目录不符"_s);
-    if (n == 0 && total_ != declared_)
-        archive_->fail(u"部件"_s + quoted(part_) + u"不完整"_s);
+    if (total_ > declared_ || total_ > cap_) archive_->fail(u"部件"_s + quoted(part_) + u"的实际大小与目录不符"_s);
+    if (n == 0 && total_ != declared_) archive_->fail(u"部件"_s + quoted(part_) + u"不完整"_s);
     return n;
 }
 
@@ -233,24 +209,24 @@ QXmlStreamReader::TokenType XmlPart::next()
     for (;;) {
         const QXmlStreamReader::TokenType token = xml_.readNext();
         switch (token) {
-        case QXmlStreamReader::Invalid:
-            if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError && !at_end_) {
-                feed();
-                continue;
-            }
-            fail_syntax(xml_.errorString());
-        case QXmlStreamReader::DTD:
-            fail_syntax(QStringLiteral("不允许 DTD"));
-        case QXmlStreamReader::EntityReference:
-            fail_syntax(QStringLiteral("未定义的实体"));
-        case QXmlStreamReader::StartElement:
-            if (!root_seen_) {
-                root_seen_ = true;
-                root_ns_ = xml_.namespaceUri().toString();
-            }
-            return token;
-        default:
-            return token;
+            case QXmlStreamReader::Invalid:
+                if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError && !at_end_) {
+                    feed();
+                    continue;
+                }
+                fail_syntax(xml_.errorString());
+            case QXmlStreamReader::DTD:
+                fail_syntax(QStringLiteral("不允许 DTD"));
+            case QXmlStreamReader::EntityReference:
+                fail_syntax(QStringLiteral("未定义的实体"));
+            case QXmlStreamReader::StartElement:
+                if (!root_seen_) {
+                    root_seen_ = true;
+                    root_ns_ = xml_.namespaceUri().toString();
+                }
+                return token;
+            default:
+                return token;
         }
     }
 }
@@ -259,13 +235,13 @@ bool XmlPart::next_child()
 {
     for (;;) {
         switch (next()) {
-        case QXmlStreamReader::StartElement:
-            return true;
-        case QXmlStreamReader::EndElement:
-        case QXmlStreamReader::EndDocument:
-            return false;
-        default:
-            break;
+            case QXmlStreamReader::StartElement:
+                return true;
+            case QXmlStreamReader::EndElement:
+            case QXmlStreamReader::EndDocument:
+                return false;
+            default:
+                break;
         }
     }
 }
@@ -275,16 +251,16 @@ void XmlPart::skip()
     int depth = 1;
     while (depth > 0) {
         switch (next()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::EndDocument:
-            return;
-        default:
-            break;
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::EndDocument:
+                return;
+            default:
+                break;
         }
     }
 }
@@ -294,17 +270,17 @@ void XmlPart::text(QString& out)
     out.resize(0);
     for (;;) {
         switch (next()) {
-        case QXmlStreamReader::Characters:
-            out.append(xml_.text());
-            break;
-        case QXmlStreamReader::StartElement:
-            skip();
-            break;
-        case QXmlStreamReader::EndElement:
-        case QXmlStreamReader::EndDocument:
-            return;
-        default:
-            break;
+            case QXmlStreamReader::Characters:
+                out.append(xml_.text());
+                break;
+            case QXmlStreamReader::StartElement:
+                skip();
+                break;
+            case QXmlStreamReader::EndElement:
+            case QXmlStreamReader::EndDocument:
+                return;
+            default:
+                break;
         }
     }
 }
@@ -331,16 +307,14 @@ void XmlPart::fail_syntax(const QString& reason) const
 
 bool xml_bool(QStringView value, bool fallback)
 {
-    if (value.isEmpty())
-        return fallback;
+    if (value.isEmpty()) return fallback;
     return value == u"1" || value == u"true" || value == u"on";
 }
 
 void decode_escapes(QString& text)
 {
     qsizetype at = text.indexOf(u"_x");
-    if (at < 0)
-        return;
+    if (at < 0) return;
     QString out;
     out.reserve(text.size());
     qsizetype from = 0;
@@ -364,15 +338,12 @@ QString resolve_target(const QString& source, QStringView target)
     QStringList parts;
     if (!target.startsWith(u'/')) {
         parts = source.split(u'/', Qt::SkipEmptyParts);
-        if (!parts.isEmpty())
-            parts.removeLast();  // the source part's own name
+        if (!parts.isEmpty()) parts.removeLast();  // the source part's own name
     }
     for (QStringView piece : target.split(u'/', Qt::SkipEmptyParts)) {
-        if (piece == u".")
-            continue;
+        if (piece == u".") continue;
         if (piece == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
+            if (!parts.isEmpty()) parts.removeLast();
             continue;
         }
         parts.append(piece.toString());

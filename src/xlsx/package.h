@@ -16,16 +16,16 @@ namespace tamsel::xlsx::detail {
 
 // Caps on what one workbook may make us do. A part over its cap, or one that inflates more than kMaxRatio times
 // (once past kRatioFloor bytes), is refused instead of inflated.
-inline constexpr qint64 kMaxSheetPart = 2LL << 30;     // one worksheet's XML
+inline constexpr qint64 kMaxSheetPart = 2LL << 30;      // one worksheet's XML
 inline constexpr qint64 kMaxStringsPart = 512LL << 20;  // the shared strings
 inline constexpr qint64 kMaxOtherPart = 64LL << 20;     // workbook, relationships, styles, theme
 inline constexpr qint64 kMaxRatio = 200;
 inline constexpr qint64 kRatioFloor = 16LL << 20;
-inline constexpr qint64 kMaxEntries = 100000;           // zip entries
+inline constexpr qint64 kMaxEntries = 100000;  // zip entries
 inline constexpr qint64 kMaxSharedStrings = 4000000;
-inline constexpr qint64 kMaxSheetCells = 50000000;     // cells of one worksheet
-inline constexpr qint64 kMaxLayoutCells = 5000000;     // cells whose style a sheet layout keeps
-inline constexpr int kMaxStyleRecords = 100000;        // fonts, fills, borders, formats and cell formats each
+inline constexpr qint64 kMaxSheetCells = 50000000;  // cells of one worksheet
+inline constexpr qint64 kMaxLayoutCells = 5000000;  // cells whose style a sheet layout keeps
+inline constexpr int kMaxStyleRecords = 100000;     // fonts, fills, borders, formats and cell formats each
 
 // The text of every reading failure: "无法读取工作簿：<file>（<reason>）".
 [[noreturn]] void fail(const QString& file, const QString& reason);
@@ -45,8 +45,6 @@ public:
 
     // The entry index of a part name (leading '/' allowed; case-insensitive as package part names are), or -1.
     qint64 locate(const QString& part) const;
-    // A whole (small) part, at most `cap` bytes inflated.
-    QByteArray read(const QString& part, qint64 cap) const;
 
 private:
     Archive(const QString& name, QByteArray data);

@@ -37,10 +37,8 @@ bool stored_type(QStringView t, Stored* out)
 QStringView trimmed_xml(QStringView s)
 {
     auto space = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
-    while (!s.isEmpty() && space(s.front()))
-        s = s.sliced(1);
-    while (!s.isEmpty() && space(s.back()))
-        s.chop(1);
+    while (!s.isEmpty() && space(s.front())) s = s.sliced(1);
+    while (!s.isEmpty() && space(s.back())) s.chop(1);
     return s;
 }
 
@@ -48,12 +46,10 @@ QStringView trimmed_xml(QStringView s)
 bool parse_number(QStringView s, double* out)
 {
     char buffer[400];
-    if (s.isEmpty() || s.size() > static_cast<qsizetype>(sizeof buffer))
-        return false;
+    if (s.isEmpty() || s.size() > static_cast<qsizetype>(sizeof buffer)) return false;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char16_t c = s[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E'))
-            return false;
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')) return false;
         buffer[i] = static_cast<char>(c);
     }
     const char* end = buffer + s.size();
@@ -65,13 +61,11 @@ bool parse_number(QStringView s, double* out)
 qint64 parse_index(QStringView s, qint64 max)
 {
     s = trimmed_xml(s);
-    if (s.isEmpty() || s.size() > 12)
-        return -1;
+    if (s.isEmpty() || s.size() > 12) return -1;
     qint64 v = 0;
     for (QChar ch : s) {
         const char16_t c = ch.unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
+        if (c < u'0' || c > u'9') return -1;
         v = v * 10 + (c - u'0');
     }
     return v <= max ? v : -1;
@@ -90,13 +84,10 @@ void reset(QString& s)
 int ref_column(QStringView ref)
 {
     qsizetype letters = 0;
-    while (letters < ref.size() && ref[letters].unicode() < 0x80 && ref[letters].isLetter())
-        ++letters;
-    if (letters == ref.size())
-        return 0;
+    while (letters < ref.size() && ref[letters].unicode() < 0x80 && ref[letters].isLetter()) ++letters;
+    if (letters == ref.size()) return 0;
     for (qsizetype i = letters; i < ref.size(); ++i) {
-        if (ref[i] < u'0' || ref[i] > u'9')
-            return 0;
+        if (ref[i] < u'0' || ref[i] > u'9') return 0;
     }
     return column_number(ref.first(letters));
 }
@@ -106,8 +97,7 @@ int ref_column(QStringView ref)
 const Cell* Row::find(int column) const
 {
     for (const Cell& c : cells) {
-        if (c.column == column)
-            return &c;
+        if (c.column == column) return &c;
     }
     return nullptr;
 }
@@ -115,8 +105,7 @@ const Cell* Row::find(int column) const
 int Row::width() const
 {
     int last = 0;
-    for (const Cell& c : cells)
-        last = std::max(last, c.column);
+    for (const Cell& c : cells) last = std::max(last, c.column);
     return last == 0 ? 0 : last + 1;
 }
 
@@ -134,11 +123,9 @@ void SheetReader::start()
 {
     started_ = true;
     detail::XmlPart& x = *xml_;
-    if (!x.next_child() || x.xml().name() != u"worksheet")
-        x.fail(QStringLiteral("缺少 worksheet 元素"));
+    if (!x.next_child() || x.xml().name() != u"worksheet") x.fail(QStringLiteral("缺少 worksheet 元素"));
     while (x.next_child()) {
-        if (x.is(u"sheetData"))
-            return;
+        if (x.is(u"sheetData")) return;
         x.skip();
     }
     done_ = true;
@@ -146,12 +133,10 @@ void SheetReader::start()
 
 bool SheetReader::next(Row& row)
 {
-    if (done_)
-        return false;
+    if (done_) return false;
     if (!started_) {
         start();
-        if (done_)
-            return false;
+        if (done_) return false;
     }
     detail::XmlPart& x = *xml_;
     try {
@@ -162,8 +147,7 @@ bool SheetReader::next(Row& row)
             }
             const QStringView r = x.attr("r");
             const qint64 index = r.isEmpty() ? last_row_ + 1 : parse_index(r, kMaxRows);
-            if (index < 1 || index > kMaxRows)
-                x.fail(u"行号无效"_s);
+            if (index < 1 || index > kMaxRows) x.fail(u"行号无效"_s);
             row.index = static_cast<int>(index);
             last_row_ = row.index;
             std::size_t n = 0;
@@ -173,12 +157,10 @@ bool SheetReader::next(Row& row)
                     x.skip();
                     continue;
                 }
-                if (n >= static_cast<std::size_t>(kMaxColumns))
-                    x.fail(u"一行中的单元格过多"_s);
+                if (n >= static_cast<std::size_t>(kMaxColumns)) x.fail(u"一行中的单元格过多"_s);
                 if (++cells_ > detail::kMaxSheetCells)
                     book_->archive->fail(u"工作表“"_s + sheet_name_ + u"”的单元格过多"_s);
-                if (n == row.cells.size())
-                    row.cells.emplace_back();
+                if (n == row.cells.size()) row.cells.emplace_back();
                 read_cell(row.cells[n], previous);
                 previous = row.cells[n].column;
                 ++n;
@@ -194,22 +176,19 @@ bool SheetReader::next(Row& row)
     return false;
 }
 
-bool SheetReader::read_cell(Cell& cell, int previous_column)
+void SheetReader::read_cell(Cell& cell, int previous_column)
 {
     detail::XmlPart& x = *xml_;
     const QXmlStreamAttributes& attributes = x.xml().attributes();
     const QStringView ref = attributes.value(QLatin1StringView("r"));
     cell.column = ref.isEmpty() ? previous_column + 1 : ref_column(ref);
-    if (cell.column < 1 || cell.column > kMaxColumns)
-        x.fail(u"单元格位置无效"_s);
+    if (cell.column < 1 || cell.column > kMaxColumns) x.fail(u"单元格位置无效"_s);
     const QStringView s = attributes.value(QLatin1StringView("s"));
     const qint64 style = s.isEmpty() ? 0 : parse_index(s, 0x7FFFFFFF);
-    if (style < 0)
-        x.fail(u"单元格样式无效"_s);
+    if (style < 0) x.fail(u"单元格样式无效"_s);
     cell.style = static_cast<int>(style);
     Stored stored = Stored::Number;
-    if (!stored_type(attributes.value(QLatin1StringView("t")), &stored))
-        x.fail(u"单元格类型无效"_s);
+    if (!stored_type(attributes.value(QLatin1StringView("t")), &stored)) x.fail(u"单元格类型无效"_s);
 
     cell.type = CellType::Empty;
     cell.number = 0;
@@ -233,66 +212,60 @@ bool SheetReader::read_cell(Cell& cell, int previous_column)
 
     auto invalid = [&]() { x.fail(u"单元格 "_s + cell_name(last_row_, cell.column) + u" 的值无效"_s); };
     switch (stored) {
-    case Stored::Inline:
-        if (has_inline)
-            cell.type = CellType::String;
-        break;
-    case Stored::Shared:
-        if (has_value) {
-            const qint64 i = parse_index(value_, static_cast<qint64>(book_->shared_strings.size()) - 1);
-            if (i < 0)
-                invalid();
-            cell.text = book_->shared_strings[static_cast<std::size_t>(i)];
-            cell.type = CellType::String;
-        }
-        break;
-    case Stored::Text:
-        // A formula written without a result stores an empty one: that is no value.
-        if (has_value && !(cell.formula && value_.isEmpty())) {
-            cell.text = value_;
-            detail::decode_escapes(cell.text);
-            cell.type = CellType::String;
-        }
-        break;
-    case Stored::Boolean:
-        if (has_value) {
-            const QStringView v = trimmed_xml(value_);
-            if (v == u"1" || v == u"true")
-                cell.number = 1;
-            else if (v != u"0" && v != u"false")
-                invalid();
-            cell.text = cell.number != 0 ? u"1"_s : u"0"_s;
-            cell.type = CellType::Boolean;
-        }
-        break;
-    case Stored::Error:
-        if (has_value) {
-            cell.text = value_;
-            cell.type = CellType::Error;
-        }
-        break;
-    case Stored::Date:
-        if (has_value && !trimmed_xml(value_).isEmpty()) {
-            cell.text = trimmed_xml(value_).toString();
-            cell.type = CellType::Date;
-        }
-        break;
-    case Stored::Number:
-        if (has_value) {
-            const QStringView v = trimmed_xml(value_);
-            if (v.isEmpty())
-                break;
-            if (!parse_number(v, &cell.number))
-                invalid();
-            reset(cell.text);
-            cell.text.append(v);
-            cell.type = CellType::Number;
-        }
-        break;
+        case Stored::Inline:
+            if (has_inline) cell.type = CellType::String;
+            break;
+        case Stored::Shared:
+            if (has_value) {
+                const qint64 i = parse_index(value_, static_cast<qint64>(book_->shared_strings.size()) - 1);
+                if (i < 0) invalid();
+                cell.text = book_->shared_strings[static_cast<std::size_t>(i)];
+                cell.type = CellType::String;
+            }
+            break;
+        case Stored::Text:
+            // A formula written without a result stores an empty one: that is no value.
+            if (has_value && !(cell.formula && value_.isEmpty())) {
+                cell.text = value_;
+                detail::decode_escapes(cell.text);
+                cell.type = CellType::String;
+            }
+            break;
+        case Stored::Boolean:
+            if (has_value) {
+                const QStringView v = trimmed_xml(value_);
+                if (v == u"1" || v == u"true")
+                    cell.number = 1;
+                else if (v != u"0" && v != u"false")
+                    invalid();
+                cell.text = cell.number != 0 ? u"1"_s : u"0"_s;
+                cell.type = CellType::Boolean;
+            }
+            break;
+        case Stored::Error:
+            if (has_value) {
+                cell.text = value_;
+                cell.type = CellType::Error;
+            }
+            break;
+        case Stored::Date:
+            if (has_value && !trimmed_xml(value_).isEmpty()) {
+                cell.text = trimmed_xml(value_).toString();
+                cell.type = CellType::Date;
+            }
+            break;
+        case Stored::Number:
+            if (has_value) {
+                const QStringView v = trimmed_xml(value_);
+                if (v.isEmpty()) break;
+                if (!parse_number(v, &cell.number)) invalid();
+                reset(cell.text);
+                cell.text.append(v);
+                cell.type = CellType::Number;
+            }
+            break;
     }
-    if (cell.type == CellType::Empty)
-        reset(cell.text);
-    return true;
+    if (cell.type == CellType::Empty) reset(cell.text);
 }
 
 }  // namespace tamsel::xlsx

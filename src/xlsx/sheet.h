@@ -18,7 +18,7 @@ namespace tamsel::xlsx {
 namespace detail {
 struct Book;
 class XmlPart;
-}
+}  // namespace detail
 
 // What a cell stores:
 //  - Empty: no value (a styled empty cell, or a formula cell without a stored result).
@@ -46,7 +46,7 @@ struct Cell {
     CellType type = CellType::Empty;
     QString text;
     double number = 0;
-    int style = 0;   // index into Workbook::styles()
+    int style = 0;  // index into Workbook::styles()
     bool formula = false;
 
     bool boolean() const { return type == CellType::Boolean && number != 0; }
@@ -54,7 +54,7 @@ struct Cell {
 
 // One row as stored: its cells in file order (normally by column), only those the file holds, so columns may skip.
 struct Row {
-    int index = 0;             // 1-based row number
+    int index = 0;  // 1-based row number
     std::vector<Cell> cells;
 
     // The cell in `column`, or nullptr when the row holds none there.
@@ -81,7 +81,7 @@ private:
     friend class Workbook;
     SheetReader(std::shared_ptr<const detail::Book> book, const QString& part, const QString& sheet_name);
     void start();
-    bool read_cell(Cell& cell, int previous_column);
+    void read_cell(Cell& cell, int previous_column);
 
     std::shared_ptr<const detail::Book> book_;
     std::unique_ptr<detail::XmlPart> xml_;
@@ -108,8 +108,8 @@ struct PageMargins {
 struct PrintOptions {
     bool horizontal_centered = false;
     bool vertical_centered = false;
-    bool headings = false;   // row and column headings printed
-    bool grid_lines = false; // grid lines printed
+    bool headings = false;    // row and column headings printed
+    bool grid_lines = false;  // grid lines printed
 
     bool operator==(const PrintOptions&) const = default;
 };
@@ -138,15 +138,15 @@ struct ColumnInfo {
 // The look of one worksheet. Everything is an independent copy: nothing refers back to the workbook.
 struct SheetLayout {
     std::vector<ColumnInfo> columns;
-    std::map<int, double> row_heights;        // rows that store a height (points)
-    std::optional<double> default_row_height; // the sheet's stated default, if any
+    std::map<int, double> row_heights;         // rows that store a height (points)
+    std::optional<double> default_row_height;  // the sheet's stated default, if any
     std::optional<double> default_column_width;
     std::vector<CellRange> merged;
-    std::optional<CellRef> frozen_at;         // first scrolling cell of a frozen pane ("D4" freezes rows 1-3, A-C)
+    std::optional<CellRef> frozen_at;  // first scrolling cell of a frozen pane ("D4" freezes rows 1-3, A-C)
     std::optional<CellRange> auto_filter;
-    bool show_grid_lines = true;              // on screen
+    bool show_grid_lines = true;  // on screen
     PageMargins margins;
-    bool has_margins = false;                 // the sheet states its margins
+    bool has_margins = false;  // the sheet states its margins
     PrintOptions print_options;
     PageSetup page_setup;
 
@@ -157,7 +157,7 @@ struct SheetLayout {
     // The width the file stores for a column, or nullopt (the column has no width of its own).
     std::optional<double> column_width(int column) const;
 
-    QHash<quint64, int> cell_styles;          // (row << 16 | column) -> non-zero style of a stored cell
+    QHash<quint64, int> cell_styles;  // (row << 16 | column) -> non-zero style of a stored cell
 };
 
 }  // namespace tamsel::xlsx

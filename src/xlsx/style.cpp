@@ -9,12 +9,9 @@ namespace {
 int hex_digit(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
     return -1;
 }
 
@@ -88,19 +85,15 @@ constexpr std::size_t kFixedBuiltins = 28;  // entries of kBuiltins whose code d
 
 std::optional<Color> Color::from_hex(QStringView hex)
 {
-    if (hex.startsWith(u'#'))
-        hex = hex.mid(1);
-    if (hex.size() != 6 && hex.size() != 8)
-        return std::nullopt;
+    if (hex.startsWith(u'#')) hex = hex.mid(1);
+    if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
     quint32 value = 0;
     for (QChar c : hex) {
         const int d = hex_digit(c);
-        if (d < 0)
-            return std::nullopt;
+        if (d < 0) return std::nullopt;
         value = (value << 4) | static_cast<quint32>(d);
     }
-    if (hex.size() == 6)
-        return from_rgb(value);
+    if (hex.size() == 6) return from_rgb(value);
     Color c;
     c.kind = Kind::Rgb;
     c.argb = value;
@@ -109,16 +102,14 @@ std::optional<Color> Color::from_hex(QStringView hex)
 
 QString Color::hex() const
 {
-    if (!is_set())
-        return {};
+    if (!is_set()) return {};
     return QString::number(rgb() | 0x1000000u, 16).right(6).toUpper();
 }
 
 QString builtin_number_format(int id)
 {
     for (const Builtin& b : kBuiltins) {
-        if (b.id == id)
-            return QString::fromUtf16(b.code);
+        if (b.id == id) return QString::fromUtf16(b.code);
     }
     return {};
 }
@@ -126,8 +117,7 @@ QString builtin_number_format(int id)
 int builtin_number_format_id(QStringView code)
 {
     for (std::size_t i = 0; i < kFixedBuiltins; ++i) {
-        if (code == QStringView(kBuiltins[i].code))
-            return kBuiltins[i].id;
+        if (code == QStringView(kBuiltins[i].code)) return kBuiltins[i].id;
     }
     return -1;
 }
@@ -139,30 +129,36 @@ bool is_date_format(int id, QStringView code)
     for (qsizetype i = 0; i < code.size(); ++i) {
         const char16_t c = code[i].unicode();
         switch (c) {
-        case u'"': {  // quoted literal text
-            const qsizetype end = code.indexOf(u'"', i + 1);
-            if (end < 0)
-                return false;
-            i = end;
-            break;
-        }
-        case u'[': {  // colour, condition, locale or elapsed-time brackets
-            const qsizetype end = code.indexOf(u']', i + 1);
-            if (end < 0)
-                return false;
-            i = end;
-            break;
-        }
-        case u'\\':  // escaped character
-        case u'_':   // padding as wide as the next character
-        case u'*':   // repeat the next character
-            ++i;
-            break;
-        case u'd': case u'D': case u'm': case u'M': case u'y': case u'Y':
-        case u'h': case u'H': case u's': case u'S':
-            return true;
-        default:
-            break;
+            case u'"': {  // quoted literal text
+                const qsizetype end = code.indexOf(u'"', i + 1);
+                if (end < 0) return false;
+                i = end;
+                break;
+            }
+            case u'[': {  // colour, condition, locale or elapsed-time brackets
+                const qsizetype end = code.indexOf(u']', i + 1);
+                if (end < 0) return false;
+                i = end;
+                break;
+            }
+            case u'\\':  // escaped character
+            case u'_':   // padding as wide as the next character
+            case u'*':   // repeat the next character
+                ++i;
+                break;
+            case u'd':
+            case u'D':
+            case u'm':
+            case u'M':
+            case u'y':
+            case u'Y':
+            case u'h':
+            case u'H':
+            case u's':
+            case u'S':
+                return true;
+            default:
+                break;
         }
     }
     return false;

@@ -9,8 +9,8 @@
 namespace tamsel::xlsx {
 
 using namespace Qt::StringLiterals;
-using detail::XmlPart;
 using detail::xml_bool;
+using detail::XmlPart;
 
 namespace {
 
@@ -55,8 +55,7 @@ quint32 parse_hex(QStringView s, bool* ok)
 // Lightens (tint > 0) or darkens (tint < 0) a colour in HLS space, as spreadsheet tints work.
 quint32 apply_tint(quint32 argb, double tint)
 {
-    if (tint == 0 || !std::isfinite(tint))
-        return argb;
+    if (tint == 0 || !std::isfinite(tint)) return argb;
     tint = std::clamp(tint, -1.0, 1.0);
     const double r = ((argb >> 16) & 0xFF) / 255.0, g = ((argb >> 8) & 0xFF) / 255.0, b = (argb & 0xFF) / 255.0;
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
@@ -74,16 +73,11 @@ quint32 apply_tint(quint32 argb, double tint)
     }
     l = tint < 0 ? l * (1 + tint) : l * (1 - tint) + tint;
     auto hue = [](double p, double q, double t) {
-        if (t < 0)
-            t += 1;
-        if (t > 1)
-            t -= 1;
-        if (t < 1.0 / 6)
-            return p + (q - p) * 6 * t;
-        if (t < 0.5)
-            return q;
-        if (t < 2.0 / 3)
-            return p + (q - p) * (2.0 / 3 - t) * 6;
+        if (t < 0) t += 1;
+        if (t > 1) t -= 1;
+        if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+        if (t < 0.5) return q;
+        if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
         return p;
     };
     double r2 = l, g2 = l, b2 = l;
@@ -103,8 +97,7 @@ E enum_of(QStringView value, std::initializer_list<const char16_t*> names, E fal
 {
     int i = 0;
     for (const char16_t* name : names) {
-        if (value == QStringView(name))
-            return static_cast<E>(i);
+        if (value == QStringView(name)) return static_cast<E>(i);
         ++i;
     }
     return fallback;
@@ -119,8 +112,7 @@ public:
 
     void parse(XmlPart& x)
     {
-        if (!x.next_child() || x.xml().name() != u"styleSheet")
-            x.fail(QStringLiteral("缺少 styleSheet 元素"));
+        if (!x.next_child() || x.xml().name() != u"styleSheet") x.fail(QStringLiteral("缺少 styleSheet 元素"));
         while (x.next_child()) {
             if (x.is(u"numFmts"))
                 num_formats(x);
@@ -159,11 +151,9 @@ private:
     {
         while (x.next_child()) {
             if (x.is(u"numFmt")) {
-                if (s_.formats_.size() >= detail::kMaxStyleRecords)
-                    x.fail(QStringLiteral("样式过多"));
+                if (s_.formats_.size() >= detail::kMaxStyleRecords) x.fail(QStringLiteral("样式过多"));
                 const int id = to_int(x.attr("numFmtId"), -1);
-                if (id >= 0)
-                    s_.formats_.insert(id, x.attr("formatCode").toString());
+                if (id >= 0) s_.formats_.insert(id, x.attr("formatCode").toString());
             }
             x.skip();
         }
@@ -214,9 +204,11 @@ private:
             else if (x.is(u"extend"))
                 f.extend = xml_bool(val, true);
             else if (x.is(u"u"))
-                f.underline = val.isEmpty() ? Underline::Single
-                                            : enum_of(val, {u"none", u"single", u"double", u"singleAccounting",
-                                                            u"doubleAccounting"}, Underline::Single);
+                f.underline =
+                    val.isEmpty()
+                        ? Underline::Single
+                        : enum_of(val, {u"none", u"single", u"double", u"singleAccounting", u"doubleAccounting"},
+                                  Underline::Single);
             else if (x.is(u"vertAlign"))
                 f.script = enum_of(val, {u"baseline", u"superscript", u"subscript"}, VerticalScript::Baseline);
             else if (x.is(u"sz"))
@@ -245,12 +237,12 @@ private:
                 x.skip();  // gradient fills are not modelled
                 continue;
             }
-            f.pattern = enum_of(x.attr("patternType"),
-                                {u"none", u"solid", u"mediumGray", u"darkGray", u"lightGray", u"darkHorizontal",
-                                 u"darkVertical", u"darkDown", u"darkUp", u"darkGrid", u"darkTrellis",
-                                 u"lightHorizontal", u"lightVertical", u"lightDown", u"lightUp", u"lightGrid",
-                                 u"lightTrellis", u"gray125", u"gray0625"},
-                                Pattern::None);
+            f.pattern = enum_of(
+                x.attr("patternType"),
+                {u"none", u"solid", u"mediumGray", u"darkGray", u"lightGray", u"darkHorizontal", u"darkVertical",
+                 u"darkDown", u"darkUp", u"darkGrid", u"darkTrellis", u"lightHorizontal", u"lightVertical",
+                 u"lightDown", u"lightUp", u"lightGrid", u"lightTrellis", u"gray125", u"gray0625"},
+                Pattern::None);
             while (x.next_child()) {
                 if (x.is(u"fgColor"))
                     f.foreground = color(x);
@@ -266,11 +258,11 @@ private:
     BorderEdge edge(XmlPart& x)
     {
         BorderEdge e;
-        e.style = enum_of(x.attr("style"),
-                          {u"none", u"thin", u"medium", u"dashed", u"dotted", u"thick", u"double", u"hair",
-                           u"mediumDashed", u"dashDot", u"mediumDashDot", u"dashDotDot", u"mediumDashDotDot",
-                           u"slantDashDot"},
-                          LineStyle::None);
+        e.style =
+            enum_of(x.attr("style"),
+                    {u"none", u"thin", u"medium", u"dashed", u"dotted", u"thick", u"double", u"hair", u"mediumDashed",
+                     u"dashDot", u"mediumDashDot", u"dashDotDot", u"mediumDashDotDot", u"slantDashDot"},
+                    LineStyle::None);
         while (x.next_child()) {
             if (x.is(u"color"))
                 e.color = color(x);
@@ -316,8 +308,7 @@ private:
                                        {u"general", u"left", u"center", u"right", u"fill", u"justify",
                                         u"centerContinuous", u"distributed"},
                                        HorizontalAlignment::General);
-                a.vertical = enum_of(x.attr("vertical"),
-                                     {u"bottom", u"top", u"center", u"justify", u"distributed"},
+                a.vertical = enum_of(x.attr("vertical"), {u"bottom", u"top", u"center", u"justify", u"distributed"},
                                      VerticalAlignment::Bottom);
                 a.wrap = xml_bool(x.attr("wrapText"), false);
                 a.rotation = std::clamp(to_int(x.attr("textRotation"), 0), 0, 255);
@@ -355,38 +346,35 @@ private:
     void resolve_one(Color& c) const
     {
         switch (c.kind) {
-        case Color::Kind::Theme:
-            c.argb = 0xFF000000u | (c.theme < static_cast<int>(theme_.size()) ? theme_[c.theme] : 0);
-            break;
-        case Color::Kind::Indexed: {
-            const bool custom = c.indexed < static_cast<int>(palette_.size());
-            const quint32 v = custom ? palette_[c.indexed]
-                                     : (c.indexed < static_cast<int>(kPalette.size()) ? kPalette[c.indexed] : 0);
-            c.argb = 0xFF000000u | v;
-            break;
-        }
-        case Color::Kind::Rgb:
-            break;
-        default:
-            return;
+            case Color::Kind::Theme:
+                c.argb = 0xFF000000u | (c.theme < static_cast<int>(theme_.size()) ? theme_[c.theme] : 0);
+                break;
+            case Color::Kind::Indexed: {
+                const bool custom = c.indexed < static_cast<int>(palette_.size());
+                const quint32 v = custom ? palette_[c.indexed]
+                                         : (c.indexed < static_cast<int>(kPalette.size()) ? kPalette[c.indexed] : 0);
+                c.argb = 0xFF000000u | v;
+                break;
+            }
+            case Color::Kind::Rgb:
+                break;
+            default:
+                return;
         }
         c.argb = apply_tint(c.argb, c.tint);
     }
 
     void resolve()
     {
-        for (Font& f : s_.fonts_)
-            resolve_one(f.color);
+        for (Font& f : s_.fonts_) resolve_one(f.color);
         for (Fill& f : s_.fills_) {
             resolve_one(f.foreground);
             resolve_one(f.background);
         }
         for (Border& b : s_.borders_) {
-            for (BorderEdge* e : {&b.left, &b.right, &b.top, &b.bottom, &b.diagonal})
-                resolve_one(e->color);
+            for (BorderEdge* e : {&b.left, &b.right, &b.top, &b.bottom, &b.diagonal}) resolve_one(e->color);
         }
-        if (s_.xfs_.empty())
-            s_.xfs_.emplace_back();
+        if (s_.xfs_.empty()) s_.xfs_.emplace_back();
         for (Styles::Xf& xf : s_.xfs_)
             xf.is_date = is_date_format(xf.number_format, s_.formats_.value(xf.number_format));
     }
@@ -401,24 +389,21 @@ namespace {
 std::array<quint32, 12> read_theme(const std::shared_ptr<const detail::Archive>& archive, const QString& part)
 {
     std::array<quint32, 12> theme = kDefaultTheme;
-    if (part.isEmpty() || archive->locate(part) < 0)
-        return theme;
+    if (part.isEmpty() || archive->locate(part) < 0) return theme;
     XmlPart x(archive, part, detail::kMaxOtherPart);
     // theme > themeElements > clrScheme > dk1... > srgbClr/sysClr
     int depth = 0;
     int slot = -1;
     for (;;) {
         const auto token = x.next();
-        if (token == QXmlStreamReader::EndDocument)
-            break;
+        if (token == QXmlStreamReader::EndDocument) break;
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             const QStringView name = x.xml().name();
             if (depth == 4) {
                 slot = -1;
                 for (std::size_t i = 0; i < kThemeNames.size(); ++i) {
-                    if (name == QStringView(kThemeNames[i]))
-                        slot = static_cast<int>(i);
+                    if (name == QStringView(kThemeNames[i])) slot = static_cast<int>(i);
                 }
             } else if (depth == 5 && slot >= 0) {
                 bool ok = false;
@@ -427,8 +412,7 @@ std::array<quint32, 12> read_theme(const std::shared_ptr<const detail::Archive>&
                     v = parse_hex(x.attr("val"), &ok);
                 else if (name == u"sysClr")
                     v = parse_hex(x.attr("lastClr"), &ok);
-                if (ok)
-                    theme[static_cast<std::size_t>(slot)] = v & 0xFFFFFFu;
+                if (ok) theme[static_cast<std::size_t>(slot)] = v & 0xFFFFFFu;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
@@ -448,8 +432,7 @@ Styles Styles::read(const std::shared_ptr<const detail::Archive>& archive, const
                     const QString& theme_part)
 {
     Styles styles;
-    if (part.isEmpty() || archive->locate(part) < 0)
-        return styles;
+    if (part.isEmpty() || archive->locate(part) < 0) return styles;
     styles.xfs_.clear();
     StylesParser parser(styles, read_theme(archive, theme_part));
     XmlPart x(archive, part, detail::kMaxOtherPart);
@@ -461,12 +444,9 @@ Style Styles::style(int index) const
 {
     const Xf& xf = index >= 0 && index < count() ? xfs_[static_cast<std::size_t>(index)] : xfs_.front();
     Style s;
-    if (xf.font < static_cast<int>(fonts_.size()))
-        s.font = fonts_[static_cast<std::size_t>(xf.font)];
-    if (xf.fill < static_cast<int>(fills_.size()))
-        s.fill = fills_[static_cast<std::size_t>(xf.fill)];
-    if (xf.border < static_cast<int>(borders_.size()))
-        s.border = borders_[static_cast<std::size_t>(xf.border)];
+    if (xf.font < static_cast<int>(fonts_.size())) s.font = fonts_[static_cast<std::size_t>(xf.font)];
+    if (xf.fill < static_cast<int>(fills_.size())) s.fill = fills_[static_cast<std::size_t>(xf.fill)];
+    if (xf.border < static_cast<int>(borders_.size())) s.border = borders_[static_cast<std::size_t>(xf.border)];
     s.alignment = xf.alignment;
     s.protection = xf.protection;
     s.number_format = number_format(index);
@@ -482,8 +462,7 @@ QString Styles::number_format(int index) const
 {
     const int id = number_format_id(index);
     QString code = formats_.value(id);
-    if (code.isEmpty())
-        code = builtin_number_format(id);
+    if (code.isEmpty()) code = builtin_number_format(id);
     return code.isEmpty() ? QStringLiteral("General") : code;
 }
 

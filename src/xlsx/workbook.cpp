@@ -19,8 +19,7 @@ struct Relationship {
 QString rels_part(const QString& part)
 {
     const qsizetype slash = part.lastIndexOf(u'/');
-    if (slash < 0)
-        return u"_rels/"_s + part + u".rels"_s;
+    if (slash < 0) return u"_rels/"_s + part + u".rels"_s;
     return part.left(slash) + u"/_rels/"_s + part.mid(slash + 1) + u".rels"_s;
 }
 
@@ -30,11 +29,9 @@ QHash<QString, Relationship> read_relationships(const std::shared_ptr<const deta
 {
     QHash<QString, Relationship> result;
     const QString part = rels_part(source);
-    if (archive->locate(part) < 0)
-        return result;
+    if (archive->locate(part) < 0) return result;
     XmlPart x(archive, part, detail::kMaxOtherPart);
-    if (!x.next_child() || x.xml().name() != u"Relationships")
-        x.fail(QStringLiteral("缺少 Relationships 元素"));
+    if (!x.next_child() || x.xml().name() != u"Relationships") x.fail(QStringLiteral("缺少 Relationships 元素"));
     while (x.next_child()) {
         if (x.is(u"Relationship") && x.attr("TargetMode") != u"External") {
             const QStringView type = x.attr("Type");
@@ -51,8 +48,7 @@ QHash<QString, Relationship> read_relationships(const std::shared_ptr<const deta
 QString relationship_id(XmlPart& x)
 {
     for (const QXmlStreamAttribute& a : x.xml().attributes()) {
-        if (a.name() == u"id" && !a.namespaceUri().isEmpty())
-            return a.value().toString();
+        if (a.name() == u"id" && !a.namespaceUri().isEmpty()) return a.value().toString();
     }
     return {};
 }
@@ -89,16 +85,14 @@ std::vector<QString> read_shared_strings(const std::shared_ptr<const Archive>& a
 {
     std::vector<QString> strings;
     XmlPart x(archive, part, kMaxStringsPart);
-    if (!x.next_child() || x.xml().name() != u"sst")
-        x.fail(QStringLiteral("缺少 sst 元素"));
+    if (!x.next_child() || x.xml().name() != u"sst") x.fail(QStringLiteral("缺少 sst 元素"));
     QString text;
     while (x.next_child()) {
         if (!x.is(u"si")) {
             x.skip();
             continue;
         }
-        if (static_cast<qint64>(strings.size()) >= kMaxSharedStrings)
-            archive->fail(QStringLiteral("共享字符串过多"));
+        if (static_cast<qint64>(strings.size()) >= kMaxSharedStrings) archive->fail(QStringLiteral("共享字符串过多"));
         read_rich_text(x, text);
         strings.push_back(text);
     }
@@ -137,8 +131,7 @@ void Workbook::load()
             break;
         }
     }
-    if (workbook_part.isEmpty())
-        workbook_part = u"xl/workbook.xml"_s;
+    if (workbook_part.isEmpty()) workbook_part = u"xl/workbook.xml"_s;
 
     struct Entry {
         QString name;
@@ -149,8 +142,7 @@ void Workbook::load()
     int active_tab = 0;
     {
         XmlPart x(archive, workbook_part, detail::kMaxOtherPart);
-        if (!x.next_child() || x.xml().name() != u"workbook")
-            x.fail(QStringLiteral("缺少 workbook 元素"));
+        if (!x.next_child() || x.xml().name() != u"workbook") x.fail(QStringLiteral("缺少 workbook 元素"));
         while (x.next_child()) {
             if (x.is(u"workbookPr")) {
                 book_->date1904 = detail::xml_bool(x.attr("date1904"), false);
@@ -173,8 +165,7 @@ void Workbook::load()
                         const Visibility v = state == u"hidden"       ? Visibility::Hidden
                                              : state == u"veryHidden" ? Visibility::VeryHidden
                                                                       : Visibility::Visible;
-                        if (entries.size() >= 100000)
-                            archive->fail(QStringLiteral("工作表过多"));
+                        if (entries.size() >= 100000) archive->fail(QStringLiteral("工作表过多"));
                         entries.push_back({x.attr("name").toString(), v, relationship_id(x)});
                     }
                     x.skip();
@@ -196,17 +187,13 @@ void Workbook::load()
             theme_part = r.target;
     }
 
-    if (active_tab < 0 || active_tab >= static_cast<int>(entries.size()))
-        active_tab = 0;
+    if (active_tab < 0 || active_tab >= static_cast<int>(entries.size())) active_tab = 0;
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const Entry& e = entries[static_cast<std::size_t>(i)];
         const auto r = rels.constFind(e.id);
-        if (r == rels.cend())
-            archive->fail(u"缺少工作表“"_s + e.name + u"”的部件"_s);
-        if (r->type != u"worksheet")
-            continue;  // chart, dialog and macro sheets
-        if (i == active_tab)
-            active_ = static_cast<int>(sheets_.size());
+        if (r == rels.cend()) archive->fail(u"缺少工作表“"_s + e.name + u"”的部件"_s);
+        if (r->type != u"worksheet") continue;  // chart, dialog and macro sheets
+        if (i == active_tab) active_ = static_cast<int>(sheets_.size());
         sheets_.push_back({e.name, e.visibility, r->target});
     }
 

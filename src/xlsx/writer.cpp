@@ -53,8 +53,7 @@ QString style_key(const Style& s)
     add_color(key, s.fill.foreground);
     add_color(key, s.fill.background);
     const Border& b = s.border;
-    for (const BorderEdge* e : {&b.left, &b.right, &b.top, &b.bottom, &b.diagonal})
-        add_edge(key, *e);
+    for (const BorderEdge* e : {&b.left, &b.right, &b.top, &b.bottom, &b.diagonal}) add_edge(key, *e);
     key += QString::number(b.diagonal_up) + QString::number(b.diagonal_down) + u';';
     const Alignment& a = s.alignment;
     key += QString::number(static_cast<int>(a.horizontal)) + u',' + QString::number(static_cast<int>(a.vertical)) +
@@ -78,8 +77,7 @@ int WorkbookWriter::intern(const Style& style)
 {
     const QString key = style_key(style);
     const auto it = style_ids_.find(key);
-    if (it != style_ids_.end())
-        return it->second;
+    if (it != style_ids_.end()) return it->second;
     const int id = static_cast<int>(styles_.size());
     styles_.push_back(style);
     style_ids_.emplace(key, id);
@@ -89,8 +87,7 @@ int WorkbookWriter::intern(const Style& style)
 SheetWriter& WorkbookWriter::add_sheet(const QString& name)
 {
     const qsizetype length = cp_length(name);
-    if (length == 0 || length > 31)
-        throw ValueError(u"工作表名称须为 1 到 31 个字符："_s + name);
+    if (length == 0 || length > 31) throw ValueError(u"工作表名称须为 1 到 31 个字符："_s + name);
     for (QChar c : name) {
         if (c == u':' || c == u'\\' || c == u'/' || c == u'?' || c == u'*' || c == u'[' || c == u']')
             throw ValueError(u"工作表名称不能包含 : \\ / ? * [ ]："_s + name);
@@ -98,8 +95,7 @@ SheetWriter& WorkbookWriter::add_sheet(const QString& name)
     if (name.startsWith(u'\'') || name.endsWith(u'\''))
         throw ValueError(u"工作表名称不能以单引号开头或结尾："_s + name);
     for (const auto& sheet : sheets_) {
-        if (sheet->name().compare(name, Qt::CaseInsensitive) == 0)
-            throw ValueError(u"工作表名称重复："_s + name);
+        if (sheet->name().compare(name, Qt::CaseInsensitive) == 0) throw ValueError(u"工作表名称重复："_s + name);
     }
     sheets_.push_back(std::unique_ptr<SheetWriter>(new SheetWriter(*this, name)));
     return *sheets_.back();
@@ -113,15 +109,13 @@ void SheetWriter::put(int row, int column, CellData data)
 
 void SheetWriter::write_text(int row, int column, const QString& text, const Style& style)
 {
-    if (cp_length(text) > 32767)
-        throw ValueError(u"单元格文本超过 32767 个字符"_s);
+    if (cp_length(text) > 32767) throw ValueError(u"单元格文本超过 32767 个字符"_s);
     put(row, column, CellData{text.isEmpty() ? Kind::Blank : Kind::Text, text, 0, book_.intern(style)});
 }
 
 void SheetWriter::write_number(int row, int column, double value, const Style& style)
 {
-    if (!std::isfinite(value))
-        throw ValueError(u"单元格数值无效"_s);
+    if (!std::isfinite(value)) throw ValueError(u"单元格数值无效"_s);
     put(row, column, CellData{Kind::Number, {}, value, book_.intern(style)});
 }
 
@@ -133,8 +127,7 @@ void SheetWriter::write_boolean(int row, int column, bool value, const Style& st
 void SheetWriter::write_formula(int row, int column, const QString& formula, const Style& style)
 {
     const QString text = formula.startsWith(u'=') ? formula.mid(1) : formula;
-    if (text.isEmpty() || cp_length(text) > 8192)
-        throw ValueError(u"公式无效"_s);
+    if (text.isEmpty() || cp_length(text) > 8192) throw ValueError(u"公式无效"_s);
     put(row, column, CellData{Kind::Formula, text, 0, book_.intern(style)});
 }
 
@@ -147,10 +140,8 @@ void SheetWriter::merge(const CellRange& range)
 {
     check_cell(range.first.row, range.first.column);
     check_cell(range.last.row, range.last.column);
-    if (range.first.row > range.last.row || range.first.column > range.last.column)
-        throw ValueError(u"合并区域无效"_s);
-    if (range.first == range.last)
-        return;
+    if (range.first.row > range.last.row || range.first.column > range.last.column) throw ValueError(u"合并区域无效"_s);
+    if (range.first == range.last) return;
     for (const CellRange& other : merges_) {
         if (overlaps(other, range))
             throw ValueError(u"合并区域重叠："_s + range_name(other) + u"、"_s + range_name(range));
@@ -161,8 +152,7 @@ void SheetWriter::merge(const CellRange& range)
 void SheetWriter::set_row_height(int row, double points)
 {
     check_cell(row, 1);
-    if (!std::isfinite(points) || points < 0 || points > 409)
-        throw ValueError(u"行高无效"_s);
+    if (!std::isfinite(points) || points < 0 || points > 409) throw ValueError(u"行高无效"_s);
     row_heights_[row] = points;
 }
 
@@ -200,16 +190,14 @@ void SheetWriter::set_orientation(Orientation orientation)
 
 void SheetWriter::fit_to_pages(int wide, int tall)
 {
-    if (wide < 0 || tall < 0 || wide > 32767 || tall > 32767)
-        throw ValueError(u"页数无效"_s);
+    if (wide < 0 || tall < 0 || wide > 32767 || tall > 32767) throw ValueError(u"页数无效"_s);
     fit_to_pages_ = std::pair{wide, tall};
 }
 
 void SheetWriter::set_page_margins(const PageMargins& margins)
 {
     for (double v : {margins.left, margins.right, margins.top, margins.bottom, margins.header, margins.footer}) {
-        if (!std::isfinite(v) || v < 0 || v > 100)
-            throw ValueError(u"页边距无效"_s);
+        if (!std::isfinite(v) || v < 0 || v > 100) throw ValueError(u"页边距无效"_s);
     }
     margins_ = margins;
 }
@@ -222,8 +210,7 @@ void SheetWriter::set_print_options(const PrintOptions& options)
 void SheetWriter::activate()
 {
     for (std::size_t i = 0; i < book_.sheets_.size(); ++i) {
-        if (book_.sheets_[i].get() == this)
-            book_.active_ = static_cast<int>(i);
+        if (book_.sheets_[i].get() == this) book_.active_ = static_cast<int>(i);
     }
 }
 

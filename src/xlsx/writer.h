@@ -21,9 +21,10 @@
 //    that they read back the same (widths on the pixel grid, as spreadsheet applications store them, exactly;
 //    others to the nearest pixel);
 //  - page margins include the header and footer margins;
-//  - merged ranges: only the top-left anchor keeps its value and style; each other cell of the range keeps its own
-//    style (or none) and takes the anchor's line on the side(s) where it lies on the range's edge (top, bottom,
-//    left, right; a side without a line is not copied), so the anchor's frame runs around the whole range;
+//  - merged ranges: only the top-left anchor keeps its value and style; each other cell of the range loses any
+//    value, keeps its own style (or none) and takes the anchor's line on the side(s) where it lies on the range's
+//    edge (top, bottom, left, right; a side without a line is not copied), so the anchor's frame runs around the
+//    whole range;
 //  - numbers are written in the file's decimal form whatever the process locale;
 //  - formulas are stored without a computed result, and spreadsheet applications recompute them on opening;
 //  - texts are stored as given (text that looks like an _xHHHH_ escape is protected).

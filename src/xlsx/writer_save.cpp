@@ -32,13 +32,11 @@ public:
     {
 #ifdef Q_OS_WIN
         previous_mode_ = _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
-        if (const char* current = std::setlocale(LC_NUMERIC, nullptr))
-            previous_ = current;
+        if (const char* current = std::setlocale(LC_NUMERIC, nullptr)) previous_ = current;
         std::setlocale(LC_NUMERIC, "C");
 #else
         c_ = newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE));
-        if (c_)
-            previous_ = uselocale(c_);
+        if (c_) previous_ = uselocale(c_);
 #endif
     }
     ~CNumericScope()
@@ -71,15 +69,13 @@ struct WorkbookGuard {
     lxw_workbook* book = nullptr;
     ~WorkbookGuard()
     {
-        if (book)
-            lxw_workbook_free(book);
+        if (book) lxw_workbook_free(book);
     }
 };
 
 lxw_color_t lxw_color(const Color& c)
 {
-    if (!c.is_set())
-        return LXW_COLOR_UNSET;
+    if (!c.is_set()) return LXW_COLOR_UNSET;
     // The library takes 0 for "no colour": black has a value of its own.
     return c.rgb() == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : c.rgb();
 }
@@ -89,16 +85,14 @@ lxw_color_t lxw_color(const Color& c)
 double library_width(double stored)
 {
     const double pixels = std::round(stored * 7);
-    if (pixels <= 0)
-        return 0;
+    if (pixels <= 0) return 0;
     return pixels < 12 ? pixels / 12 : (pixels - 5) / 7;
 }
 
 // Text that reads back as itself: a literal "_xHHHH_" would be taken for an escape, so its '_' is escaped.
 QString protect_escapes(const QString& text)
 {
-    if (!text.contains(u"_x"))
-        return text;
+    if (!text.contains(u"_x")) return text;
     static const QRegularExpression escape(u"_(x[0-9A-Fa-f]{4}_)"_s);
     QString out = text;
     out.replace(escape, u"_x005F_\\1"_s);
@@ -108,14 +102,22 @@ QString protect_escapes(const QString& text)
 uint8_t horizontal(HorizontalAlignment a)
 {
     switch (a) {
-    case HorizontalAlignment::General: return LXW_ALIGN_NONE;
-    case HorizontalAlignment::Left: return LXW_ALIGN_LEFT;
-    case HorizontalAlignment::Center: return LXW_ALIGN_CENTER;
-    case HorizontalAlignment::Right: return LXW_ALIGN_RIGHT;
-    case HorizontalAlignment::Fill: return LXW_ALIGN_FILL;
-    case HorizontalAlignment::Justify: return LXW_ALIGN_JUSTIFY;
-    case HorizontalAlignment::CenterContinuous: return LXW_ALIGN_CENTER_ACROSS;
-    case HorizontalAlignment::Distributed: return LXW_ALIGN_DISTRIBUTED;
+        case HorizontalAlignment::General:
+            return LXW_ALIGN_NONE;
+        case HorizontalAlignment::Left:
+            return LXW_ALIGN_LEFT;
+        case HorizontalAlignment::Center:
+            return LXW_ALIGN_CENTER;
+        case HorizontalAlignment::Right:
+            return LXW_ALIGN_RIGHT;
+        case HorizontalAlignment::Fill:
+            return LXW_ALIGN_FILL;
+        case HorizontalAlignment::Justify:
+            return LXW_ALIGN_JUSTIFY;
+        case HorizontalAlignment::CenterContinuous:
+            return LXW_ALIGN_CENTER_ACROSS;
+        case HorizontalAlignment::Distributed:
+            return LXW_ALIGN_DISTRIBUTED;
     }
     return LXW_ALIGN_NONE;
 }
@@ -123,11 +125,16 @@ uint8_t horizontal(HorizontalAlignment a)
 uint8_t vertical(VerticalAlignment a)
 {
     switch (a) {
-    case VerticalAlignment::Bottom: return LXW_ALIGN_NONE;
-    case VerticalAlignment::Top: return LXW_ALIGN_VERTICAL_TOP;
-    case VerticalAlignment::Center: return LXW_ALIGN_VERTICAL_CENTER;
-    case VerticalAlignment::Justify: return LXW_ALIGN_VERTICAL_JUSTIFY;
-    case VerticalAlignment::Distributed: return LXW_ALIGN_VERTICAL_DISTRIBUTED;
+        case VerticalAlignment::Bottom:
+            return LXW_ALIGN_NONE;
+        case VerticalAlignment::Top:
+            return LXW_ALIGN_VERTICAL_TOP;
+        case VerticalAlignment::Center:
+            return LXW_ALIGN_VERTICAL_CENTER;
+        case VerticalAlignment::Justify:
+            return LXW_ALIGN_VERTICAL_JUSTIFY;
+        case VerticalAlignment::Distributed:
+            return LXW_ALIGN_VERTICAL_DISTRIBUTED;
     }
     return LXW_ALIGN_NONE;
 }
@@ -156,14 +163,11 @@ public:
         options.tmpdir = const_cast<char*>(folder.constData());
         WorkbookGuard guard;
         guard.book = workbook_new_opt(file.constData(), &options);
-        if (!guard.book)
-            library_error(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        if (!guard.book) library_error(LXW_ERROR_MEMORY_MALLOC_FAILED);
         book_ = guard.book;
-        for (const auto& sheet : model_.sheets_)
-            write_sheet(*sheet);
+        for (const auto& sheet : model_.sheets_) write_sheet(*sheet);
         if (model_.sheets_.empty()) {  // a workbook needs a sheet
-            if (!workbook_add_worksheet(book_, nullptr))
-                library_error(LXW_ERROR_MEMORY_MALLOC_FAILED);
+            if (!workbook_add_worksheet(book_, nullptr)) library_error(LXW_ERROR_MEMORY_MALLOC_FAILED);
         }
         guard.book = nullptr;  // closing frees it, whatever the outcome
         errno = 0;
@@ -187,15 +191,13 @@ private:
 
     void check(lxw_error error) const
     {
-        if (error != LXW_NO_ERROR)
-            library_error(error);
+        if (error != LXW_NO_ERROR) library_error(error);
     }
 
     int intern(const Style& style)
     {
         for (std::size_t i = 0; i < styles_.size(); ++i) {
-            if (styles_[i] == style)
-                return static_cast<int>(i);
+            if (styles_[i] == style) return static_cast<int>(i);
         }
         styles_.push_back(style);
         formats_.push_back(nullptr);
@@ -204,11 +206,9 @@ private:
 
     lxw_format* format(int id)
     {
-        if (id <= 0 || id >= static_cast<int>(styles_.size()))
-            return nullptr;
+        if (id <= 0 || id >= static_cast<int>(styles_.size())) return nullptr;
         lxw_format*& cached = formats_[static_cast<std::size_t>(id)];
-        if (!cached)
-            cached = make_format(styles_[static_cast<std::size_t>(id)]);
+        if (!cached) cached = make_format(styles_[static_cast<std::size_t>(id)]);
         return cached;
     }
 
@@ -223,41 +223,27 @@ private:
     lxw_format* make_format(const Style& s)
     {
         lxw_format* f = workbook_add_format(book_);
-        if (!f)
-            library_error(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        if (!f) library_error(LXW_ERROR_MEMORY_MALLOC_FAILED);
         const Font& font = s.font;
         if (!font.name.isEmpty() && font.name != u"Calibri")
             format_set_font_name(f, field(font.name, u"字体名称"_s).constData());
-        if (font.size != 11 && font.size >= 1 && font.size <= 409)
-            format_set_font_size(f, font.size);
-        if (font.bold)
-            format_set_bold(f);
-        if (font.italic)
-            format_set_italic(f);
-        if (font.underline != Underline::None)
-            format_set_underline(f, static_cast<uint8_t>(font.underline));
-        if (font.strike)
-            format_set_font_strikeout(f);
+        if (font.size != 11 && font.size >= 1 && font.size <= 409) format_set_font_size(f, font.size);
+        if (font.bold) format_set_bold(f);
+        if (font.italic) format_set_italic(f);
+        if (font.underline != Underline::None) format_set_underline(f, static_cast<uint8_t>(font.underline));
+        if (font.strike) format_set_font_strikeout(f);
         if (font.script == VerticalScript::Superscript)
             format_set_font_script(f, LXW_FONT_SUPERSCRIPT);
         else if (font.script == VerticalScript::Subscript)
             format_set_font_script(f, LXW_FONT_SUBSCRIPT);
-        if (font.outline)
-            format_set_font_outline(f);
-        if (font.shadow)
-            format_set_font_shadow(f);
-        if (font.condense)
-            format_set_font_condense(f);
-        if (font.extend)
-            format_set_font_extend(f);
-        if (font.family > 0 && font.family < 256)
-            format_set_font_family(f, static_cast<uint8_t>(font.family));
-        if (font.charset > 0 && font.charset < 256)
-            format_set_font_charset(f, static_cast<uint8_t>(font.charset));
-        if (!font.scheme.isEmpty())
-            format_set_font_scheme(f, field(font.scheme, u"字体方案"_s).constData());
-        if (const lxw_color_t c = lxw_color(font.color); c != LXW_COLOR_UNSET)
-            format_set_font_color(f, c);
+        if (font.outline) format_set_font_outline(f);
+        if (font.shadow) format_set_font_shadow(f);
+        if (font.condense) format_set_font_condense(f);
+        if (font.extend) format_set_font_extend(f);
+        if (font.family > 0 && font.family < 256) format_set_font_family(f, static_cast<uint8_t>(font.family));
+        if (font.charset > 0 && font.charset < 256) format_set_font_charset(f, static_cast<uint8_t>(font.charset));
+        if (!font.scheme.isEmpty()) format_set_font_scheme(f, field(font.scheme, u"字体方案"_s).constData());
+        if (const lxw_color_t c = lxw_color(font.color); c != LXW_COLOR_UNSET) format_set_font_color(f, c);
 
         if (s.number_format != u"General" && !s.number_format.isEmpty()) {
             const int builtin = builtin_number_format_id(s.number_format);
@@ -268,29 +254,22 @@ private:
         }
 
         const Alignment& a = s.alignment;
-        if (a.horizontal != HorizontalAlignment::General)
-            format_set_align(f, horizontal(a.horizontal));
-        if (a.vertical != VerticalAlignment::Bottom)
-            format_set_align(f, vertical(a.vertical));
-        if (a.wrap)
-            format_set_text_wrap(f);
+        if (a.horizontal != HorizontalAlignment::General) format_set_align(f, horizontal(a.horizontal));
+        if (a.vertical != VerticalAlignment::Bottom) format_set_align(f, vertical(a.vertical));
+        if (a.wrap) format_set_text_wrap(f);
         if (a.rotation == 255)
             format_set_rotation(f, 270);
         else if (a.rotation > 90 && a.rotation <= 180)
             format_set_rotation(f, static_cast<int16_t>(90 - a.rotation));
         else if (a.rotation > 0 && a.rotation <= 90)
             format_set_rotation(f, static_cast<int16_t>(a.rotation));
-        if (a.indent > 0 && a.indent < 256)
-            format_set_indent(f, static_cast<uint8_t>(a.indent));
-        if (a.shrink)
-            format_set_shrink(f);
+        if (a.indent > 0 && a.indent < 256) format_set_indent(f, static_cast<uint8_t>(a.indent));
+        if (a.shrink) format_set_shrink(f);
         if (a.reading_order == 1 || a.reading_order == 2)
             format_set_reading_order(f, static_cast<uint8_t>(a.reading_order));
 
-        if (!s.protection.locked)
-            format_set_unlocked(f);
-        if (s.protection.hidden)
-            format_set_hidden(f);
+        if (!s.protection.locked) format_set_unlocked(f);
+        if (s.protection.hidden) format_set_hidden(f);
 
         set_fill(f, s.fill);
         set_border(f, s.border);
@@ -299,8 +278,7 @@ private:
 
     static void set_fill(lxw_format* f, const Fill& fill)
     {
-        if (fill.pattern == Pattern::None)
-            return;
+        if (fill.pattern == Pattern::None) return;
         format_set_pattern(f, static_cast<uint8_t>(fill.pattern));
         const lxw_color_t fg = lxw_color(fill.foreground);
         const lxw_color_t bg = lxw_color(fill.background);
@@ -310,10 +288,8 @@ private:
             format_set_bg_color(f, fg);
             return;
         }
-        if (fg != LXW_COLOR_UNSET)
-            format_set_fg_color(f, fg);
-        if (bg != LXW_COLOR_UNSET)
-            format_set_bg_color(f, bg);
+        if (fg != LXW_COLOR_UNSET) format_set_fg_color(f, fg);
+        if (bg != LXW_COLOR_UNSET) format_set_bg_color(f, bg);
     }
 
     static void set_border(lxw_format* f, const Border& b)
@@ -327,19 +303,16 @@ private:
                                  Side{b.right, format_set_right, format_set_right_color},
                                  Side{b.top, format_set_top, format_set_top_color},
                                  Side{b.bottom, format_set_bottom, format_set_bottom_color}}) {
-            if (!side.edge.has_line())
-                continue;
+            if (!side.edge.has_line()) continue;
             side.style(f, static_cast<uint8_t>(side.edge.style));
-            if (const lxw_color_t c = lxw_color(side.edge.color); c != LXW_COLOR_UNSET)
-                side.color(f, c);
+            if (const lxw_color_t c = lxw_color(side.edge.color); c != LXW_COLOR_UNSET) side.color(f, c);
         }
         if (b.diagonal.has_line() && (b.diagonal_up || b.diagonal_down)) {
             format_set_diag_type(f, b.diagonal_up && b.diagonal_down ? LXW_DIAGONAL_BORDER_UP_DOWN
                                     : b.diagonal_up                  ? LXW_DIAGONAL_BORDER_UP
                                                                      : LXW_DIAGONAL_BORDER_DOWN);
             format_set_diag_border(f, static_cast<uint8_t>(b.diagonal.style));
-            if (const lxw_color_t c = lxw_color(b.diagonal.color); c != LXW_COLOR_UNSET)
-                format_set_diag_color(f, c);
+            if (const lxw_color_t c = lxw_color(b.diagonal.color); c != LXW_COLOR_UNSET) format_set_diag_color(f, c);
         }
     }
 
@@ -349,23 +322,18 @@ private:
         std::map<std::pair<int, int>, SheetWriter::CellData> cells = sheet.cells_;
         for (const CellRange& range : sheet.merges_) {
             const auto anchor_it = cells.find({range.first.row, range.first.column});
-            const Style anchor = anchor_it == cells.end() ? Style{}
-                                                          : styles_[static_cast<std::size_t>(anchor_it->second.style)];
+            const Style anchor =
+                anchor_it == cells.end() ? Style{} : styles_[static_cast<std::size_t>(anchor_it->second.style)];
             const Border& frame = anchor.border;
             for (int r = range.first.row; r <= range.last.row; ++r) {
                 for (int c = range.first.column; c <= range.last.column; ++c) {
-                    if (r == range.first.row && c == range.first.column)
-                        continue;
+                    if (r == range.first.row && c == range.first.column) continue;
                     const auto it = cells.find({r, c});
                     Style style = it == cells.end() ? Style{} : styles_[static_cast<std::size_t>(it->second.style)];
-                    if (r == range.first.row && frame.top.has_line())
-                        style.border.top = frame.top;
-                    if (r == range.last.row && frame.bottom.has_line())
-                        style.border.bottom = frame.bottom;
-                    if (c == range.first.column && frame.left.has_line())
-                        style.border.left = frame.left;
-                    if (c == range.last.column && frame.right.has_line())
-                        style.border.right = frame.right;
+                    if (r == range.first.row && frame.top.has_line()) style.border.top = frame.top;
+                    if (r == range.last.row && frame.bottom.has_line()) style.border.bottom = frame.bottom;
+                    if (c == range.first.column && frame.left.has_line()) style.border.left = frame.left;
+                    if (c == range.last.column && frame.right.has_line()) style.border.right = frame.right;
                     const int id = intern(style);
                     if (id == 0)
                         cells.erase({r, c});
@@ -381,10 +349,8 @@ private:
     {
         const QByteArray name = sheet.name_.toUtf8();
         lxw_worksheet* ws = workbook_add_worksheet(book_, name.constData());
-        if (!ws)
-            library_error(LXW_ERROR_PARAMETER_VALIDATION);
-        if (&sheet == model_.sheets_[static_cast<std::size_t>(model_.active_)].get())
-            worksheet_activate(ws);
+        if (!ws) library_error(LXW_ERROR_PARAMETER_VALIDATION);
+        if (&sheet == model_.sheets_[static_cast<std::size_t>(model_.active_)].get()) worksheet_activate(ws);
 
         for (const auto& [columns, width] : sheet.column_widths_) {
             check(worksheet_set_column(ws, static_cast<lxw_col_t>(columns.first - 1),
@@ -408,24 +374,19 @@ private:
                                    static_cast<lxw_col_t>(sheet.frozen_at_->column - 1));
         }
         if (const auto& f = sheet.auto_filter_) {
-            check(worksheet_autofilter(ws, static_cast<lxw_row_t>(f->first.row - 1),
-                                       static_cast<lxw_col_t>(f->first.column - 1),
-                                       static_cast<lxw_row_t>(f->last.row - 1),
-                                       static_cast<lxw_col_t>(f->last.column - 1)));
+            check(worksheet_autofilter(
+                ws, static_cast<lxw_row_t>(f->first.row - 1), static_cast<lxw_col_t>(f->first.column - 1),
+                static_cast<lxw_row_t>(f->last.row - 1), static_cast<lxw_col_t>(f->last.column - 1)));
         }
         const PrintOptions& print = sheet.print_options_;
         // One call sets both kinds, and only switches on what it names: clear both first.
         worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
         const int grid = (sheet.show_grid_lines_ ? LXW_SHOW_SCREEN_GRIDLINES : 0) |
                          (print.grid_lines ? LXW_SHOW_PRINT_GRIDLINES : 0);
-        if (grid != 0)
-            worksheet_gridlines(ws, static_cast<uint8_t>(grid));
-        if (print.horizontal_centered)
-            worksheet_center_horizontally(ws);
-        if (print.vertical_centered)
-            worksheet_center_vertically(ws);
-        if (print.headings)
-            worksheet_print_row_col_headers(ws);
+        if (grid != 0) worksheet_gridlines(ws, static_cast<uint8_t>(grid));
+        if (print.horizontal_centered) worksheet_center_horizontally(ws);
+        if (print.vertical_centered) worksheet_center_vertically(ws);
+        if (print.headings) worksheet_print_row_col_headers(ws);
         if (sheet.orientation_ == Orientation::Landscape)
             worksheet_set_landscape(ws);
         else if (sheet.orientation_ == Orientation::Portrait)
@@ -452,23 +413,22 @@ private:
         const auto c = static_cast<lxw_col_t>(column);
         lxw_format* f = format(cell.style);
         switch (cell.kind) {
-        case SheetWriter::Kind::Blank:
-            if (f)
-                check(worksheet_write_blank(ws, r, c, f));
-            break;
-        case SheetWriter::Kind::Text:
-            check(worksheet_write_string(ws, r, c, protect_escapes(cell.text).toUtf8().constData(), f));
-            break;
-        case SheetWriter::Kind::Number:
-            check(worksheet_write_number(ws, r, c, cell.number, f));
-            break;
-        case SheetWriter::Kind::Boolean:
-            check(worksheet_write_boolean(ws, r, c, cell.number != 0, f));
-            break;
-        case SheetWriter::Kind::Formula:
-            // An empty text result: no value is stored, and applications recompute on opening.
-            check(worksheet_write_formula_str(ws, r, c, cell.text.toUtf8().constData(), f, ""));
-            break;
+            case SheetWriter::Kind::Blank:
+                if (f) check(worksheet_write_blank(ws, r, c, f));
+                break;
+            case SheetWriter::Kind::Text:
+                check(worksheet_write_string(ws, r, c, protect_escapes(cell.text).toUtf8().constData(), f));
+                break;
+            case SheetWriter::Kind::Number:
+                check(worksheet_write_number(ws, r, c, cell.number, f));
+                break;
+            case SheetWriter::Kind::Boolean:
+                check(worksheet_write_boolean(ws, r, c, cell.number != 0, f));
+                break;
+            case SheetWriter::Kind::Formula:
+                // An empty text result: no value is stored, and applications recompute on opening.
+                check(worksheet_write_formula_str(ws, r, c, cell.text.toUtf8().constData(), f, ""));
+                break;
         }
     }
 

@@ -16,8 +16,7 @@ void zip_parts(const QString& path, const Parts& parts, bool stored)
         zip_source_t* source = zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
         const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         QVERIFY2(index >= 0, "zip_file_add");
-        if (stored)
-            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        if (stored) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     }
     QVERIFY2(zip_close(archive) == 0, "zip_close");
 }
@@ -34,12 +33,14 @@ Parts package(const std::vector<std::pair<QString, QByteArray>>& sheets, const Q
                      "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
                      "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
                      "</Relationships>"});
-    QByteArray workbook = "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                          "2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                          "relationships\">" +
-                          workbook_extra + "<sheets>";
-    QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                      "relationships\">";
+    QByteArray workbook =
+        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+        "2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships\">" +
+        workbook_extra + "<sheets>";
+    QByteArray rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+        "relationships\">";
     const QByteArray type_base = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     int n = 0;
     for (const auto& [spec, xml] : sheets) {
@@ -49,8 +50,8 @@ Parts package(const std::vector<std::pair<QString, QByteArray>>& sheets, const Q
         const QByteArray state = fields.value(1).toUtf8();
         const QByteArray type = fields.value(2).isEmpty() ? QByteArray("worksheet") : fields.value(2).toUtf8();
         const QByteArray id = "rId" + QByteArray::number(n);
-        const QByteArray file = (type == "chartsheet" ? "chartsheets/sheet" : "worksheets/sheet") +
-                                QByteArray::number(n) + ".xml";
+        const QByteArray file =
+            (type == "chartsheet" ? "chartsheets/sheet" : "worksheets/sheet") + QByteArray::number(n) + ".xml";
         workbook += "<sheet name=\"" + name + "\" sheetId=\"" + QByteArray::number(n) + "\"" +
                     (state.isEmpty() ? QByteArray() : " state=\"" + state + "\"") + " r:id=\"" + id + "\"/>";
         rels += "<Relationship Id=\"" + id + "\" Type=\"" + type_base + type + "\" Target=\"" + file + "\"/>";

@@ -23,8 +23,7 @@ std::vector<Row> all_rows(const Workbook& book, int sheet)
     std::vector<Row> rows;
     SheetReader reader = book.read_sheet(sheet);
     Row row;
-    while (reader.next(row))
-        rows.push_back(row);
+    while (reader.next(row)) rows.push_back(row);
     return rows;
 }
 
@@ -161,7 +160,8 @@ void ReaderTest::hand_written_parts()
     const QByteArray chart = "<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
     const QString path = dir_.filePath(u"hand.xlsx"_s);
     test::zip_parts(path,
-                    test::package({{u"数据||worksheet"_s, sheet}, {u"图||chartsheet"_s, chart},
+                    test::package({{u"数据||worksheet"_s, sheet},
+                                   {u"图||chartsheet"_s, chart},
                                    {u"深藏|veryHidden|worksheet"_s, test::worksheet({})}},
                                   strings, {},
                                   "<workbookPr date1904=\"1\"/><bookViews><workbookView activeTab=\"1\"/></bookViews>"),
@@ -197,7 +197,7 @@ void ReaderTest::hand_written_parts()
     // A package without a shared strings part reads its inline strings.
     const QString plain = dir_.filePath(u"plain.xlsx"_s);
     test::zip_parts(plain, test::package({{u"S||"_s, test::worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>"
-                                                                       "<t>x</t></is></c></row>")}}));
+                                                                     "<t>x</t></is></c></row>")}}));
     const Workbook plain_book(plain);
     QCOMPARE(cell(all_rows(plain_book, 0), 1, 1).text, u"x"_s);
     QCOMPARE(plain_book.active_sheet(), 0);
@@ -317,15 +317,15 @@ void ReaderTest::malformed_data()
                                       << QByteArray();
     test::Parts bad_workbook = test::package({{u"S||"_s, test::worksheet({})}});
     for (auto& [name, data] : bad_workbook) {
-        if (name == u"xl/workbook.xml")
-            data = "<workbook><sheets><sheet name=\"S\"";
+        if (name == u"xl/workbook.xml") data = "<workbook><sheets><sheet name=\"S\"";
     }
     QTest::newRow("bad workbook xml") << bad_workbook << QByteArray();
     QTest::newRow("unclosed sheet") << sheet_only("<worksheet><sheetData><row><c><v>1</v></c>") << QByteArray();
     QTest::newRow("mismatched tags") << sheet_only("<worksheet><sheetData><row></c></sheetData></worksheet>")
                                      << QByteArray();
-    QTest::newRow("entity") << sheet_only("<!DOCTYPE x [<!ENTITY a \"aaaaaaaa\">]><worksheet><sheetData><row><c "
-                                          "t=\"inlineStr\"><is><t>&a;</t></is></c></row></sheetData></worksheet>")
+    QTest::newRow("entity") << sheet_only(
+                                   "<!DOCTYPE x [<!ENTITY a \"aaaaaaaa\">]><worksheet><sheetData><row><c "
+                                   "t=\"inlineStr\"><is><t>&a;</t></is></c></row></sheetData></worksheet>")
                             << QByteArray();
     QTest::newRow("zip bomb") << sheet_only(test::worksheet({}) + QByteArray(20 << 20, ' ')) << QByteArray();
     QTest::newRow("string index") << sheet_only(test::worksheet("<row><c t=\"s\"><v>5</v></c></row>"),
@@ -374,8 +374,7 @@ void ReaderTest::malformed()
     QVERIFY(file.open(QIODevice::ReadOnly));
     try {
         const Workbook book = Workbook::from_bytes(file.readAll(), u"内存"_s);
-        for (int i = 0; i < static_cast<int>(book.sheets().size()); ++i)
-            all_rows(book, i);
+        for (int i = 0; i < static_cast<int>(book.sheets().size()); ++i) all_rows(book, i);
         QFAIL("read without error");
     } catch (const XlsxError& e) {
         QVERIFY2(e.message().startsWith(u"无法读取工作簿：内存（"_s), qPrintable(e.message()));

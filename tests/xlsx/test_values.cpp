@@ -113,8 +113,7 @@ void ValuesTest::references()
     QCOMPARE(column_name(27), u"AA"_s);
     QCOMPARE(column_name(kMaxColumns), u"XFD"_s);
     QCOMPARE(column_name(kMaxColumns + 1), QString());
-    for (int c : {1, 26, 27, 52, 53, 702, 703, kMaxColumns})
-        QCOMPARE(column_number(column_name(c)), c);
+    for (int c : {1, 26, 27, 52, 53, 702, 703, kMaxColumns}) QCOMPARE(column_number(column_name(c)), c);
     QCOMPARE(column_number(u"xfe"), 0);
     QCOMPARE(parse_cell_ref(u"$D$4"), std::optional<CellRef>(CellRef{4, 4}));
     QCOMPARE(parse_cell_ref(u"D0"), std::nullopt);

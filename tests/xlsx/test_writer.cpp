@@ -29,19 +29,39 @@ char* toString(const Style& s)
     };
     auto edge = [&](const BorderEdge& e) -> QString { return QString::number(int(e.style)) + u':' + color(e.color); };
     const Font& f = s.font;
-    const QString text =
-        QStringLiteral("font[%1 %2 b%3 i%4 u%5 s%6 v%7 %8 fam%9 cs%10 sch'%11' o%12%13%14%15]")
-            .arg(f.name).arg(f.size).arg(f.bold).arg(f.italic).arg(int(f.underline)).arg(f.strike)
-            .arg(int(f.script)).arg(color(f.color)).arg(f.family).arg(f.charset).arg(f.scheme)
-            .arg(f.outline).arg(f.shadow).arg(f.condense).arg(f.extend) +
-        QStringLiteral(" fill[%1 %2 %3]").arg(int(s.fill.pattern)).arg(color(s.fill.foreground), color(s.fill.background)) +
-        u" border["_s + edge(s.border.left) + u' ' + edge(s.border.right) + u' ' + edge(s.border.top) + u' ' +
-        edge(s.border.bottom) + u' ' + edge(s.border.diagonal) + QString::number(s.border.diagonal_up) +
-        QString::number(s.border.diagonal_down) +
-        QStringLiteral("] align[%1 %2 w%3 r%4 i%5 s%6 ro%7] fmt'%8' prot[%9%10]")
-            .arg(int(s.alignment.horizontal)).arg(int(s.alignment.vertical)).arg(s.alignment.wrap)
-            .arg(s.alignment.rotation).arg(s.alignment.indent).arg(s.alignment.shrink).arg(s.alignment.reading_order)
-            .arg(s.number_format).arg(s.protection.locked).arg(s.protection.hidden);
+    const QString text = QStringLiteral("font[%1 %2 b%3 i%4 u%5 s%6 v%7 %8 fam%9 cs%10 sch'%11' o%12%13%14%15]")
+                             .arg(f.name)
+                             .arg(f.size)
+                             .arg(f.bold)
+                             .arg(f.italic)
+                             .arg(int(f.underline))
+                             .arg(f.strike)
+                             .arg(int(f.script))
+                             .arg(color(f.color))
+                             .arg(f.family)
+                             .arg(f.charset)
+                             .arg(f.scheme)
+                             .arg(f.outline)
+                             .arg(f.shadow)
+                             .arg(f.condense)
+                             .arg(f.extend) +
+                         QStringLiteral(" fill[%1 %2 %3]")
+                             .arg(int(s.fill.pattern))
+                             .arg(color(s.fill.foreground), color(s.fill.background)) +
+                         u" border["_s + edge(s.border.left) + u' ' + edge(s.border.right) + u' ' + edge(s.border.top) +
+                         u' ' + edge(s.border.bottom) + u' ' + edge(s.border.diagonal) +
+                         QString::number(s.border.diagonal_up) + QString::number(s.border.diagonal_down) +
+                         QStringLiteral("] align[%1 %2 w%3 r%4 i%5 s%6 ro%7] fmt'%8' prot[%9%10]")
+                             .arg(int(s.alignment.horizontal))
+                             .arg(int(s.alignment.vertical))
+                             .arg(s.alignment.wrap)
+                             .arg(s.alignment.rotation)
+                             .arg(s.alignment.indent)
+                             .arg(s.alignment.shrink)
+                             .arg(s.alignment.reading_order)
+                             .arg(s.number_format)
+                             .arg(s.protection.locked)
+                             .arg(s.protection.hidden);
     return qstrdup(text.toUtf8().constData());
 }
 
@@ -54,16 +74,14 @@ std::vector<Row> all_rows(const Workbook& book, int sheet)
     std::vector<Row> rows;
     SheetReader reader = book.read_sheet(sheet);
     Row row;
-    while (reader.next(row))
-        rows.push_back(row);
+    while (reader.next(row)) rows.push_back(row);
     return rows;
 }
 
 const Cell* find(const std::vector<Row>& rows, int r, int c)
 {
     for (const Row& row : rows) {
-        if (row.index == r)
-            return row.find(c);
+        if (row.index == r) return row.find(c);
     }
     return nullptr;
 }
@@ -74,16 +92,13 @@ Style normalized(Style s)
 {
     auto canonical = [](Color& c) { c = c.is_set() ? Color::from_rgb(c.rgb()) : Color{}; };
     canonical(s.font.color);
-    if (!s.font.color.is_set())
-        s.font.color = Color::from_rgb(0);
+    if (!s.font.color.is_set()) s.font.color = Color::from_rgb(0);
     canonical(s.fill.foreground);
     canonical(s.fill.background);
     for (BorderEdge* e : {&s.border.left, &s.border.right, &s.border.top, &s.border.bottom, &s.border.diagonal})
         canonical(e->color);
-    if (s.font.family == 2)
-        s.font.family = 0;
-    if (s.font.scheme == u"minor" && s.font.name == u"Calibri")
-        s.font.scheme.clear();
+    if (s.font.family == 2) s.font.family = 0;
+    if (s.font.scheme == u"minor" && s.font.name == u"Calibri") s.font.scheme.clear();
     return s;
 }
 
@@ -372,8 +387,8 @@ void WriterTest::numbers_ignore_locale()
     // locale sources.
     QTemporaryDir locales;
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE")) {
-        const int built = QProcess::execute(u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"ISO-8859-1"_s,
-                                                             locales.filePath(u"de_DE"_s)});
+        const int built = QProcess::execute(
+            u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"ISO-8859-1"_s, locales.filePath(u"de_DE"_s)});
         qputenv("LOCPATH", QFile::encodeName(locales.path()));
         if (built != 0 || !std::setlocale(LC_NUMERIC, "de_DE")) {
             qunsetenv("LOCPATH");
@@ -431,15 +446,33 @@ void WriterTest::invalid_calls()
     sheet.merge(*parse_range(u"A1:C1"));
     auto call = [&] {
         switch (which) {
-        case 0: writer.add_sheet(QString()); break;
-        case 1: writer.add_sheet(u"a/b"_s); break;
-        case 2: writer.add_sheet(QString(32, u'表')); break;
-        case 3: writer.add_sheet(u"班级"_s); break;
-        case 4: sheet.write_text(0, 1, u"x"_s); break;
-        case 5: sheet.write_text(1, kMaxColumns + 1, u"x"_s); break;
-        case 6: sheet.merge(*parse_range(u"C1:D2")); break;
-        case 7: sheet.write_text(1, 1, QString(32768, u'x')); break;
-        case 8: sheet.write_number(1, 1, std::nan("")); break;
+            case 0:
+                writer.add_sheet(QString());
+                break;
+            case 1:
+                writer.add_sheet(u"a/b"_s);
+                break;
+            case 2:
+                writer.add_sheet(QString(32, u'表'));
+                break;
+            case 3:
+                writer.add_sheet(u"班级"_s);
+                break;
+            case 4:
+                sheet.write_text(0, 1, u"x"_s);
+                break;
+            case 5:
+                sheet.write_text(1, kMaxColumns + 1, u"x"_s);
+                break;
+            case 6:
+                sheet.merge(*parse_range(u"C1:D2"));
+                break;
+            case 7:
+                sheet.write_text(1, 1, QString(32768, u'x'));
+                break;
+            case 8:
+                sheet.write_number(1, 1, std::nan(""));
+                break;
         }
     };
     QVERIFY_THROWS_EXCEPTION(ValueError, call());

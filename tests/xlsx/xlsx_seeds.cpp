@@ -24,8 +24,7 @@ void write_parts(const QString& path, const test::Parts& parts)
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i ? "\n--\n" : "") + parts[i].first.toUtf8() + '\n' + parts[i].second;
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text);
+    if (file.open(QIODevice::WriteOnly)) file.write(text);
 }
 
 // The parts of an existing package.
@@ -34,16 +33,14 @@ test::Parts unzip(const QString& path)
     test::Parts parts;
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return parts;
+    if (!archive) return parts;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
         zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
         QByteArray data;
         char chunk[8192];
         for (zip_int64_t n; entry && (n = zip_fread(entry, chunk, sizeof chunk)) > 0;)
             data.append(chunk, static_cast<qsizetype>(n));
-        if (entry)
-            zip_fclose(entry);
+        if (entry) zip_fclose(entry);
         parts.push_back({QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0)), data});
     }
     zip_discard(archive);
@@ -55,8 +52,7 @@ test::Parts unzip(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (app.arguments().size() != 2)
-        return 2;
+    if (app.arguments().size() != 2) return 2;
     const QDir out(app.arguments().at(1));
     QDir().mkpath(out.path());
 
@@ -70,8 +66,7 @@ int main(int argc, char** argv)
     worksheet_write_formula_num(ws, 1, 0, "=1+2", nullptr, 3);
     worksheet_merge_range(ws, 2, 0, 2, 2, "合并", nullptr);
     worksheet_hide(workbook_add_worksheet(wb, "隐藏"));
-    if (workbook_close(wb) != LXW_NO_ERROR)
-        return 1;
+    if (workbook_close(wb) != LXW_NO_ERROR) return 1;
 
     WorkbookWriter writer;
     SheetWriter& sheet = writer.add_sheet(u"汇总表"_s);
@@ -96,16 +91,16 @@ int main(int argc, char** argv)
         "</sheetViews><cols><col min=\"1\" max=\"2\" width=\"9\"/></cols>",
         "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells><pageMargins left=\"1\" right=\"1\" top=\"1\" "
         "bottom=\"1\" header=\"0.3\" footer=\"0.3\"/>");
-    const QByteArray strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><r><t>"
-                               "a</t></r><rPh><t>b</t></rPh></si></sst>";
+    const QByteArray strings =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><r><t>"
+        "a</t></r><rPh><t>b</t></rPh></si></sst>";
     const QByteArray styles =
         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts><numFmt "
         "numFmtId=\"164\" formatCode=\"yy/m\"/></numFmts><fonts><font><b/><color theme=\"4\" tint=\"-0.25\"/></font>"
         "</fonts><fills><fill><patternFill patternType=\"solid\"><fgColor indexed=\"12\"/></patternFill></fill>"
         "</fills><borders><border><left style=\"thin\"/></border></borders><cellXfs><xf/><xf numFmtId=\"164\">"
         "<alignment horizontal=\"center\"/></xf></cellXfs></styleSheet>";
-    const test::Parts hand = test::package({{u"S||"_s, data}, {u"C||chartsheet"_s, "<chartsheet/>"}}, strings,
-                                           styles,
+    const test::Parts hand = test::package({{u"S||"_s, data}, {u"C||chartsheet"_s, "<chartsheet/>"}}, strings, styles,
                                            "<workbookPr date1904=\"1\"/><bookViews><workbookView activeTab=\"1\"/>"
                                            "</bookViews>");
     test::zip_parts(out.filePath(u"stored.xlsx"_s), hand, true);
