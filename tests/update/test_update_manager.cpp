@@ -1,0 +1,521 @@
+// The update manager over a fake fetcher: checks, limits, failures, verified downloads.
+
+#include "core/json.h"
+#include "update/updater.h"
+
+#include "fake_network.h"
+#include "signing.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using tamsel::Manifest;
+using tamsel::UpdateManager;
+using tamsel::test::FakeFetcher;
+using tamsel::test::FakeReply;
+using tamsel::test::SigningKey;
+namespace json = tamsel::json;
+
+namespace {
+
+const QString kUrl = u"https://updates.example.org/qelvar/update.json"_s;
+
+QByteArray installer_bytes(qsizetype n)
+{
+    QByteArray data(n, '\0');
+    for (qsizetype i = 0; i < n; ++i)
+        data[i] = static_cast<char>((i * 7 + 3) % 251);
+    return data;
+}
+
+QString sha_hex(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+}  // namespace
+
+class TestUpdateManager final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void check_results_data();
+    void check_results();
+    void requests_carry_the_update_settings();
+    void bad_addresses_data();
+    void bad_addresses();
+    void one_task_at_a_time();
+    void check_reported_after_it_is_cleared();
+    void size_limit_data();
+    void size_limit();
+    void size_limit_while_streaming();
+    void reply_errors_data();
+    void reply_errors();
+    void download_verified();
+    void download_refused_data();
+    void download_refused();
+    void download_stopped_when_more_bytes_come_than_signed();
+    void download_cancelled();
+    void download_rules();
+    void download_replaces_earlier_files();
+    void download_folder_blocked();
+
+private:
+    std::unique_ptr<UpdateManager> make_manager(const QString& version = u"1.0.0"_s);
+    Manifest signed_manifest(const QString& version, const QByteArray& installer);
+    QByteArray document(const Manifest& manifest) const { return json::write_line(json::Value(manifest)); }
+    // Runs a check whose reply delivers `body`; returns the reply.
+    FakeReply* answer_check(UpdateManager& manager, const QByteArray& body, bool manual = true);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<SigningKey> key_;
+    FakeFetcher* fetcher_ = nullptr;
+};
+
+void TestUpdateManager::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    key_ = std::make_unique<SigningKey>();
+}
+
+void TestUpdateManager::cleanup()
+{
+    dir_.reset();
+    key_.reset();
+    fetcher_ = nullptr;
+}
+
+std::unique_ptr<UpdateManager> TestUpdateManager::make_manager(const QString& version)
+{
+    auto fetcher = std::make_unique<FakeFetcher>();
+    fetcher_ = fetcher.get();
+    tamsel::UpdateManagerSetup setup;
+    setup.fetcher = std::move(fetcher);
+    setup.download_dir = dir_->filePath(u"downloads"_s);
+    setup.public_key = key_->public_b64();
+    return std::make_unique<UpdateManager>(version, std::move(setup));
+}
+
+Manifest TestUpdateManager::signed_manifest(const QString& version, const QByteArray& installer)
+{
+    return key_->signed_copy(tamsel::test::sample_manifest(version, u"https://downloads.example.org/setup.exe"_s,
+                                                           sha_hex(installer), installer.size()));
+}
+
+FakeReply* TestUpdateManager::answer_check(UpdateManager& manager, const QByteArray& body, bool manual)
+{
+    manager.check(kUrl, manual);
+    FakeReply* reply = fetcher_->last();
+    if (!reply)
+        return nullptr;
+    reply->push(body);
+    reply->finish();
+    return reply;
+}
+
+void TestUpdateManager::check_results_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("published");
+    QTest::addColumn<QByteArray>("prefix");  // bytes before the signed document
+    QTest::addColumn<QByteArray>("extra");   // an unsigned member added to the document
+    QTest::addColumn<bool>("newer");
+
+    QTest::newRow("newer") << u"1.0.0"_s << u"1.4.0"_s << QByteArray() << QByteArray() << true;
+    QTest::newRow("equal") << u"1.4.0"_s << u"1.4.0"_s << QByteArray() << QByteArray() << false;
+    QTest::newRow("older") << u"2.0.0"_s << u"1.4.0"_s << QByteArray() << QByteArray() << false;
+    QTest::newRow("running 0.0.0") << u"0.0.0"_s << u"0.0.1"_s << QByteArray() << QByteArray() << true;
+    QTest::newRow("byte-order mark") << u"1.0.0"_s << u"1.4.0"_s << QByteArray("\xEF\xBB\xBF") << QByteArray()
+                                     << true;
+    QTest::newRow("document's own _newer ignored") << u"1.4.0"_s << u"1.4.0"_s << QByteArray()
+                                                   << QByteArray("\"_newer\": true") << false;
+}
+
+void TestUpdateManager::check_results()
+{
+    QFETCH(QString, running);
+    QFETCH(QString, published);
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, extra);
+    QFETCH(bool, newer);
+
+    auto manager = make_manager(running);
+    QSignalSpy finished(manager.get(), &UpdateManager::checkFinished);
+    QSignalSpy failed(manager.get(), &UpdateManager::checkFailed);
+    Manifest m = signed_manifest(published, installer_bytes(10));
+    m.insert(u"other"_s, json::Value(u"kept"_s));
+    QByteArray body = document(m);
+    if (!extra.isEmpty())
+        body.insert(1, extra + ", ");
+    answer_check(*manager, prefix + body, false);
+
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(finished.count(), 1);
+    const Manifest result = finished.at(0).at(0).value<Manifest>();
+    QCOMPARE(result.value(u"_newer"), json::Value(newer));
+    QCOMPARE(result.value(u"other").to_string(), u"kept"_s);
+    QCOMPARE(result.value(u"signature"), m.value(u"signature"));
+    QCOMPARE(finished.at(0).at(1).toBool(), false);
+    QVERIFY(!manager->checking());
+}
+
+void TestUpdateManager::requests_carry_the_update_settings()
+{
+    auto manager = make_manager();
+    manager->check(u"  "_s + kUrl + u"\t"_s, true);
+    const QByteArray installer = installer_bytes(100);
+    fetcher_->last()->push(document(signed_manifest(u"1.4.0"_s, installer)));
+    fetcher_->last()->finish();
+    manager->download(signed_manifest(u"1.4.0"_s, installer));
+
+    QCOMPARE(fetcher_->requests.size(), 2);
+    QCOMPARE(fetcher_->requests[0].url(), QUrl(kUrl));
+    QCOMPARE(fetcher_->requests[1].url(), QUrl(u"https://downloads.example.org/setup.exe"_s));
+    for (const QNetworkRequest& request : fetcher_->requests) {
+        QCOMPARE(request.header(QNetworkRequest::UserAgentHeader).toString(), u"QelvarTamsel/qelvar-tamsel"_s);
+        QCOMPARE(request.transferTimeout(), 30000);
+        QCOMPARE(request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
+                 int(QNetworkRequest::NoLessSafeRedirectPolicy));
+        QVERIFY(request.rawHeaderList().size() <= 1);  // the user agent, nothing else
+    }
+}
+
+void TestUpdateManager::bad_addresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("manual");
+    QTest::newRow("empty, automatic") << QString() << false;
+    QTest::newRow("blank") << u" \u3000 "_s << true;
+    QTest::newRow("http") << u"http://updates.example.org/update.json"_s << true;
+    QTest::newRow("no host") << u"https:///update.json"_s << true;
+    QTest::newRow("other scheme") << u"ftp://updates.example.org/update.json"_s << true;
+    QTest::newRow("no scheme") << u"updates.example.org/update.json"_s << false;
+}
+
+void TestUpdateManager::bad_addresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, manual);
+    auto manager = make_manager();
+    QSignalSpy failed(manager.get(), &UpdateManager::checkFailed);
+    manager->check(address, manual);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), u"请先在设置中填写有效的 HTTPS 更新清单地址"_s);
+    QCOMPARE(failed.at(0).at(1).toBool(), manual);
+    QVERIFY(fetcher_->requests.isEmpty());
+    // An upper-case scheme is fine.
+    manager->check(u"HTTPS://updates.example.org/u.json"_s, manual);
+    QCOMPARE(fetcher_->requests.size(), 1);
+}
+
+void TestUpdateManager::one_task_at_a_time()
+{
+    auto manager = make_manager();
+    QSignalSpy failed(manager.get(), &UpdateManager::checkFailed);
+    QSignalSpy download_failed(manager.get(), &UpdateManager::downloadFailed);
+    manager->check(kUrl, false);
+    manager->check(kUrl, false);  // automatic: silent
+    QCOMPARE(failed.count(), 0);
+    manager->check(kUrl, true);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), u"已有更新任务正在进行"_s);
+    QCOMPARE(failed.at(0).at(1).toBool(), true);
+    QCOMPARE(fetcher_->requests.size(), 1);
+
+    // A running check does not hold a download back; a second download is ignored without a signal.
+    const Manifest m = signed_manifest(u"1.4.0"_s, installer_bytes(10));
+    manager->download(m);
+    QVERIFY(manager->downloading());
+    manager->download(m);
+    QCOMPARE(fetcher_->requests.size(), 2);
+    QCOMPARE(download_failed.count(), 0);
+
+    // While the download runs, checks stay refused after the first check ends.
+    fetcher_->replies[0]->finish(QNetworkReply::HostNotFoundError, u"Host not found"_s);
+    manager->check(kUrl, true);
+    QCOMPARE(failed.count(), 3);
+    QCOMPARE(failed.at(2).at(0).toString(), u"已有更新任务正在进行"_s);
+}
+
+void TestUpdateManager::check_reported_after_it_is_cleared()
+{
+    auto manager = make_manager();
+    bool refused = false;
+    int started = 0;
+    // A receiver may start the next check at once (a timer firing inside a modal question does).
+    connect(manager.get(), &UpdateManager::checkFinished, this, [&] {
+        QVERIFY(!manager->checking());
+        manager->check(kUrl, true);
+        started = int(fetcher_->requests.size());
+    });
+    connect(manager.get(), &UpdateManager::checkFailed, this, [&] { refused = true; });
+    answer_check(*manager, document(signed_manifest(u"1.4.0"_s, installer_bytes(10))));
+    QVERIFY(!refused);
+    QCOMPARE(started, 2);
+    QVERIFY(manager->checking());
+}
+
+void TestUpdateManager::size_limit_data()
+{
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("exactly the limit") << qsizetype(262144) << false << true;
+    QTest::newRow("one byte over") << qsizetype(262145) << false << false;
+    QTest::newRow("mark counts") << qsizetype(262142) << true << false;
+}
+
+void TestUpdateManager::size_limit()
+{
+    QFETCH(qsizetype, length);
+    QFETCH(bool, bom);
+    QFETCH(bool, accepted);
+    auto manager = make_manager();
+    QSignalSpy finished(manager.get(), &UpdateManager::checkFinished);
+    QSignalSpy failed(manager.get(), &UpdateManager::checkFailed);
+    QByteArray body = document(signed_manifest(u"1.4.0"_s, installer_bytes(10)));
+    body.append(QByteArray(length - body.size(), ' '));  // trailing white space is allowed
+    if (bom)
+        body.prepend("\xEF\xBB\xBF");
+    answer_check(*manager, body);
+    QCOMPARE(finished.count(), accepted ? 1 : 0);
+    QCOMPARE(failed.count(), accepted ? 0 : 1);
+    if (!accepted)
+        QCOMPARE(failed.at(0).at(0).toString(), u"更新清单文件过大"_s);
+}
+
+void TestUpdateManager::size_limit_while_streaming()
+{
+    auto manager = make_manager();
+    QSignalSpy failed(manager.get(), &UpdateManager::checkFailed);
+    manager->check(kUrl, true);
+    QPointer<FakeReply> reply = fetcher_->last();
+    // An endless body: the transfer is abandoned as soon as it passes the limit, not when it ends.
+    const QByteArray chunk(100000, ' ');
+    int pushed = 0;
+    while (reply && !reply->isFinished() && pushed < 10) {
+        reply->push(chunk);
+        ++pushed;
+    }
+    QCOMPARE(pushed, 3);
+    QVERIFY(reply->aborted);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), u"更新清单文件过大"_s);
+    QVERIFY(!manager->checking());
+}
+
+void TestUpdateManager::reply_errors_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("message");  // empty: any non-empty text
+    QTest::newRow("network") << QByteArray() << int(QNetworkReply::HostNotFoundError) << u"Host x not found"_s;
+    QTest::newRow("refused redirect") << QByteArray() << int(QNetworkReply::InsecureRedirectError)
+                                      << u"Insecure redirect"_s;
+    QTest::newRow("time-out") << QByteArray() << int(QNetworkReply::OperationCanceledError)
+                              << u"Operation canceled"_s;
+    QTest::newRow("http status") << QByteArray("Not found") << int(QNetworkReply::ContentNotFoundError)
+                                 << u"Error transferring - server replied: Not Found"_s;
+    QTest::newRow("list") << QByteArray("[1, 2]") << 0 << u"更新清单格式无效"_s;
+    QTest::newRow("not JSON") << QByteArray("{\"a\": ") << 0 << QString();
+    QTest::newRow("not UTF-8") << QByteArray("{\"a\": \"\xC3\x28\"}") << 0 << QString();
+    QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}") << 0 << QString();
+    QTest::newRow("unsigned") << QByteArray("{}") << 0
+                              << u"更新清单缺少字段：app_id、channel、download_url、mandatory、notes、sha256、signature、size、version"_s;
+}
+
+void TestUpdateManager::reply_errors()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, error);
+    QFETCH(QString, message);
+    auto manager = make_manager();
+    QSignalSpy finished(manager.get(), &UpdateManager::checkFinished);
+    QSignalSpy failed(manager.get(), &UpdateManager::checkFailed);
+    manager->check(kUrl, false);
+    QPointer<FakeReply> reply = fetcher_->last();
+    reply->push(body);
+    reply->finish(QNetworkReply::NetworkError(error), message);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    const QString text = failed.at(0).at(0).toString();
+    if (message.isEmpty())
+        QVERIFY(!text.isEmpty());
+    else
+        QCOMPARE(text, message);
+    QCOMPARE(failed.at(0).at(1).toBool(), false);
+    QVERIFY(!manager->checking());
+    QTRY_VERIFY(reply.isNull());  // released
+}
+
+void TestUpdateManager::download_verified()
+{
+    auto manager = make_manager();
+    QSignalSpy progress(manager.get(), &UpdateManager::downloadProgress);
+    QSignalSpy finished(manager.get(), &UpdateManager::downloadFinished);
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    const QByteArray installer = installer_bytes(300000);
+    Manifest m = signed_manifest(u"1.4.0"_s, installer);
+    m.insert(u"sha256"_s, json::Value(m.value(u"sha256").to_string().toUpper()));  // a digest in capitals matches
+    m = key_->signed_copy(m);
+    manager->download(m);
+    FakeReply* reply = fetcher_->last();
+    const QString part = dir_->filePath(u"downloads/Qelvar-Tamsel-1.4.0-win64-setup.exe.part"_s);
+    for (qsizetype at = 0; at < installer.size(); at += 65536)
+        reply->push(installer.mid(at, 65536), installer.size());
+    QVERIFY(QFile::exists(part));
+    reply->finish();
+
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(finished.count(), 1);
+    const QString path = finished.at(0).at(0).toString();
+    QCOMPARE(path, QDir::toNativeSeparators(dir_->filePath(u"downloads/Qelvar-Tamsel-1.4.0-win64-setup.exe"_s)));
+    QCOMPARE(finished.at(0).at(1).value<Manifest>(), m);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), installer);
+    QVERIFY(!QFile::exists(part));
+    QCOMPARE(progress.count(), 5);
+    QCOMPARE(progress.last().at(0).toLongLong(), installer.size());
+    QCOMPARE(progress.last().at(1).toLongLong(), installer.size());
+    QVERIFY(!manager->downloading());
+    QCOMPARE(manager->download_path, path);
+}
+
+void TestUpdateManager::download_refused_data()
+{
+    QTest::addColumn<qsizetype>("sent");
+    QTest::addColumn<bool>("corrupt");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("short") << qsizetype(998) << false << 0 << u"安装包大小不一致：预期 1000，实际 998"_s;
+    QTest::newRow("digest") << qsizetype(1000) << true << 0 << u"安装包 SHA-256 校验失败，已拒绝安装"_s;
+    QTest::newRow("network") << qsizetype(500) << false << int(QNetworkReply::RemoteHostClosedError)
+                             << u"Connection closed"_s;
+    // Qt ends a timed-out transfer as cancelled; only the user's own cancellation may read as one.
+    QTest::newRow("time-out") << qsizetype(500) << false << int(QNetworkReply::OperationCanceledError)
+                              << u"Operation canceled"_s;
+}
+
+void TestUpdateManager::download_refused()
+{
+    QFETCH(qsizetype, sent);
+    QFETCH(bool, corrupt);
+    QFETCH(int, error);
+    QFETCH(QString, message);
+    auto manager = make_manager();
+    QSignalSpy finished(manager.get(), &UpdateManager::downloadFinished);
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    const QByteArray installer = installer_bytes(1000);
+    manager->download(signed_manifest(u"1.4.0"_s, installer));
+    QByteArray body = installer.left(sent);
+    if (corrupt)
+        body[500] = static_cast<char>(body[500] ^ 1);
+    fetcher_->last()->push(body);
+    fetcher_->last()->finish(QNetworkReply::NetworkError(error), message);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), message);
+    // No installer, no part file: nothing that could be started.
+    QCOMPARE(QDir(dir_->filePath(u"downloads"_s)).entryList(QDir::Files), QStringList());
+    QVERIFY(!manager->downloading());
+}
+
+void TestUpdateManager::download_stopped_when_more_bytes_come_than_signed()
+{
+    auto manager = make_manager();
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    const QByteArray installer = installer_bytes(1000);
+    manager->download(signed_manifest(u"1.4.0"_s, installer));
+    QPointer<FakeReply> reply = fetcher_->last();
+    reply->push(installer);
+    QVERIFY(!reply->aborted);
+    reply->push(QByteArray(1, 'x'));
+    QVERIFY(reply->aborted);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), u"安装包大小不一致：预期 1000，实际 1001"_s);
+    QCOMPARE(QDir(dir_->filePath(u"downloads"_s)).entryList(QDir::Files), QStringList());
+}
+
+void TestUpdateManager::download_cancelled()
+{
+    auto manager = make_manager();
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    manager->cancel_download();  // nothing runs: nothing happens
+    QCOMPARE(failed.count(), 0);
+
+    manager->download(signed_manifest(u"1.4.0"_s, installer_bytes(1000)));
+    fetcher_->last()->push(installer_bytes(400));
+    manager->cancel_download();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), u"已取消更新下载"_s);
+    QCOMPARE(QDir(dir_->filePath(u"downloads"_s)).entryList(QDir::Files), QStringList());
+    QVERIFY(!manager->downloading());
+}
+
+void TestUpdateManager::download_rules()
+{
+    auto manager = make_manager();
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    // The manifest is verified again: a changed member is refused before anything is fetched.
+    Manifest m = signed_manifest(u"1.4.0"_s, installer_bytes(10));
+    m.insert(u"download_url"_s, json::Value(u"https://elsewhere.example/x.exe"_s));
+    manager->download(m);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), u"更新清单签名无效，已拒绝此次更新"_s);
+    QVERIFY(fetcher_->requests.isEmpty());
+
+    // The version text names the file exactly as published.
+    manager->download(signed_manifest(u"vv2.0.0"_s, installer_bytes(10)));
+    QVERIFY(QFile::exists(dir_->filePath(u"downloads/Qelvar-Tamsel-vv2.0.0-win64-setup.exe.part"_s)));
+}
+
+void TestUpdateManager::download_replaces_earlier_files()
+{
+    auto manager = make_manager();
+    QSignalSpy finished(manager.get(), &UpdateManager::downloadFinished);
+    const QString final_path = dir_->filePath(u"downloads/Qelvar-Tamsel-1.4.0-win64-setup.exe"_s);
+    QVERIFY(QDir().mkpath(dir_->filePath(u"downloads"_s)));
+    for (const QString& path : {final_path, QString(final_path + u".part"_s)}) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'o'));
+    }
+    const QByteArray installer = installer_bytes(1000);
+    manager->download(signed_manifest(u"1.4.0"_s, installer));
+    QCOMPARE(QFileInfo(final_path + u".part"_s).size(), 0);  // the stale part file was not reused
+    fetcher_->last()->push(installer);
+    fetcher_->last()->finish();
+    QCOMPARE(finished.count(), 1);
+    QFile file(final_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), installer);
+}
+
+void TestUpdateManager::download_folder_blocked()
+{
+    auto manager = make_manager();
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    QFile blocker(dir_->filePath(u"downloads"_s));  // a file where the folder should be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    manager->download(signed_manifest(u"1.4.0"_s, installer_bytes(10)));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY2(failed.at(0).at(0).toString().contains(u"downloads"_s), qPrintable(failed.at(0).at(0).toString()));
+    QVERIFY(fetcher_->requests.isEmpty());
+    QVERIFY(!manager->downloading());
+}
+
+QTEST_GUILESS_MAIN(TestUpdateManager)
+#include "test_update_manager.moc"
