@@ -76,6 +76,7 @@ void CameraDialog::build(const QString& destination)
 
     status = new fluent::BodyLabel(u"连接相机后显示大画面预览。"_s, this);
     status->setWordWrap(true);
+    status->setTextFormat(Qt::PlainText);  // carries the system's error texts
     layout->addWidget(status);
 
     auto* buttons = new QHBoxLayout();

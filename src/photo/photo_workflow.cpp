@@ -174,6 +174,7 @@ void PhotoWorkflow::build_import()
 
     naming = new fluent::CaptionLabel(QString(), parent);
     naming->setWordWrap(true);
+    naming->setTextFormat(Qt::PlainText);  // shows the typed activity name
     layout->addWidget(naming);
 
     choose = new fluent::PushButton(fluent::FluentIcon::ADD, u"添加照片"_s, parent);

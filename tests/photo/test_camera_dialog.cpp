@@ -79,6 +79,7 @@ private slots:
             hint = hint || l->text() == u"拍摄后加入「三项竞赛」待归档，可连续拍摄。"_s;
         QVERIFY(hint);
         QCOMPARE(rig.dialog->status->text(), u"连接相机后显示大画面预览。"_s);
+        QCOMPARE(rig.dialog->status->textFormat(), Qt::PlainText);
         QVERIFY(!rig.dialog->shoot->isEnabled());
         QVERIFY(!rig.dialog->capture_pending());
         QVERIFY(rig.dialog->camera() == nullptr);

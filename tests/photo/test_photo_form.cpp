@@ -125,6 +125,7 @@ private slots:
             QVERIFY(w->progress->isHidden());
             QCOMPARE(w->queue->selectionMode(), QAbstractItemView::ExtendedSelection);
             QCOMPARE(w->day->getDate(), QDate::currentDate());
+            QCOMPARE(w->naming->textFormat(), Qt::PlainText);  // typed text is never markup
         }
         QCOMPARE(comp->naming->text(), u"命名预览："_s + QDate::currentDate().toString(u"yyyyMMdd"_s) +
                                            u"_三项竞赛记录表_原始_v01_唯一编号.jpg"_s);
