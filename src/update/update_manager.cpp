@@ -144,7 +144,7 @@ void UpdateManager::check(const QString& manifest_url, bool manual)
 
 void UpdateManager::check_ready()
 {
-    if (!check_reply_ || check_too_large_)
+    if (!check_reply_ || check_too_large_ || !check_reply_->isOpen())
         return;
     // Never hold more than one byte beyond the limit: that byte is what proves the body too large.
     const qint64 room = MANIFEST_SIZE_LIMIT + 1 - check_body_.size();
@@ -270,7 +270,7 @@ void UpdateManager::stop_download(Stop reason, const QString& text)
 
 void UpdateManager::download_ready()
 {
-    if (!download_reply_ || !download_file_ || download_stop_ != Stop::None)
+    if (!download_reply_ || !download_file_ || download_stop_ != Stop::None || !download_reply_->isOpen())
         return;
     const QByteArray data = download_reply_->readAll();
     if (data.isEmpty())
@@ -341,7 +341,8 @@ void UpdateManager::finish_download(QNetworkReply& reply, const QString& part_pa
         case Stop::None:
             break;
     }
-    // A time-out also ends as a cancelled reply; only our own abort is the user's cancellation.
+    // Qt ends a transfer that timed out as cancelled too ("Operation canceled"); only our own abort is the user's
+    // cancellation, which the controller passes over in silence.
     if (reply.error() != QNetworkReply::NoError)
         throw ValueError(reply.errorString());
     std::error_code ec;
