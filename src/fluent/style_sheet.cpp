@@ -43,7 +43,7 @@ fluent--PrimaryPushButton:pressed {
     color: @onAccentPressed; background-color: @accentPressed; border: 1px solid @accentPressed;
 }
 fluent--PrimaryPushButton:disabled {
-    color: @onAccentDisabled; background-color: @accentDisabled; border: 1px solid @accentDisabled;
+    color: @onAccentDisabled; background-color: @accentDisabled; border: 1px solid transparent;
 }
 fluent--ToolButton { padding: 5px; }
 fluent--TransparentToolButton { background-color: transparent; border: none; padding: 4px; }
@@ -66,7 +66,7 @@ fluent--CheckBox::indicator:checked:hover { background-color: @accentHover; bord
 fluent--CheckBox::indicator:checked:pressed { background-color: @accentPressed; border: 1px solid @accentPressed; }
 fluent--CheckBox::indicator:disabled { background-color: transparent; border: 1px solid @textDisabled; }
 fluent--CheckBox::indicator:checked:disabled {
-    background-color: @accentDisabled; border: 1px solid @accentDisabled; image: url(:/fluent/check-@onAccentMode.svg);
+    background-color: @accentDisabled; border: 1px solid transparent; image: url(:/fluent/check-@onAccentMode.svg);
 }
 
 fluent--LineEdit {
