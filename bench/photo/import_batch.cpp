@@ -5,6 +5,8 @@
 //   ours:  ImportWorker with a real archive (readability check, copy with SHA-256, one index row per file).
 // Prints both times and their ratio (target <= 1.0), and the peak resident memory of a process that runs only the
 // batch, for a tenth of the files and for all of them (target: flat in the number of files, under 150 MB).
+// The archive syncs every copy to disk before indexing it while plain cp does not, so a second ratio is taken against
+// the peer followed by `sync` of its copies and their folder.
 //
 // Usage: import_batch [count] [scratch folder]     (the scratch folder is removed afterwards)
 
@@ -67,19 +69,31 @@ QStringList write_photos(const QString& folder, int count)
     return paths;
 }
 
-double run_peer(const QStringList& paths, const QString& copy_folder)
+void run_tool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) qFatal("%s failed", qPrintable(program));
+}
+
+struct PeerTimes {
+    double plain;    // sha256sum + cp
+    double durable;  // the same, then the copies and their folder synced
+};
+
+PeerTimes run_peer(const QStringList& paths, const QString& copy_folder)
 {
     QDir().mkpath(copy_folder);
     QElapsedTimer t;
     t.start();
-    QProcess sum;
-    sum.setStandardOutputFile(QProcess::nullDevice());
-    sum.start(u"sha256sum"_s, paths);
-    if (!sum.waitForFinished(-1) || sum.exitCode() != 0) qFatal("sha256sum failed");
-    QProcess cp;
-    cp.start(u"cp"_s, QStringList(paths) << copy_folder);
-    if (!cp.waitForFinished(-1) || cp.exitCode() != 0) qFatal("cp failed");
-    return t.elapsed() / 1000.0;
+    run_tool(u"sha256sum"_s, paths);
+    run_tool(u"cp"_s, QStringList(paths) << copy_folder);
+    const double plain = t.elapsed() / 1000.0;
+    QStringList copies;
+    for (const QString& p : paths) copies << QDir(copy_folder).filePath(QFileInfo(p).fileName());
+    run_tool(u"sync"_s, copies << copy_folder);
+    return {plain, t.elapsed() / 1000.0};
 }
 
 // Runs one batch; returns seconds. Prints the counts so a broken batch is seen.
@@ -160,10 +174,15 @@ int main(int argc, char* argv[])
     for (const QString& p : paths) total += QFileInfo(p).size();
     std::printf("%d photos, %.1f MB each on average\n", count, total / double(count) / 1e6);
 
-    const double peer = run_peer(paths, scratch->filePath(u"peer-copy"_s));
+    const PeerTimes peer = run_peer(paths, scratch->filePath(u"peer-copy"_s));
     const double ours = run_batch(paths, scratch->filePath(u"archive"_s));
-    std::printf("sha256sum + cp: %.2f s\nImportWorker:   %.2f s\nratio:          %.2f (target <= 1.0)\n", peer, ours,
-                ours / peer);
+    std::printf(
+        "sha256sum + cp:        %.2f s\n"
+        "sha256sum + cp + sync: %.2f s\n"
+        "ImportWorker:          %.2f s\n"
+        "ratio to the plain peer:   %.2f (target <= 1.0)\n"
+        "ratio to the durable peer: %.2f\n",
+        peer.plain, peer.durable, ours, ours / peer.plain, ours / peer.durable);
 
     const int few = std::max(1, count / 10);
     const long small = child_peak_kb(photos, few, scratch->filePath(u"archive-few"_s));
