@@ -23,6 +23,16 @@ struct Formula {
     double value = 0;
 };
 
+}  // namespace tamsel::test
+
+Q_DECLARE_METATYPE(tamsel::test::Formula)
+
+namespace tamsel::test {
+
+}  // namespace tamsel::test
+
+namespace tamsel::test {
+
 // One cell: a QString, an int or double, a bool, or an invalid QVariant for no cell at all.
 using CellValue = QVariant;
 using SheetRows = std::vector<std::vector<CellValue>>;
@@ -100,4 +110,3 @@ inline QString make_dir(const QString& parent, const QString& name)
 
 }  // namespace tamsel::test
 
-Q_DECLARE_METATYPE(tamsel::test::Formula)
