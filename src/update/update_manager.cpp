@@ -233,7 +233,8 @@ void UpdateManager::start_download(const Manifest& manifest)
     const QString part_path = final_path + u".part"_s;
     remove_if_exists(part_path);
     auto file = std::make_unique<QFile>(part_path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: each chunk reaches the system at once, so a full disk shows at the write that meets it.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw FileError(u"无法创建更新下载文件"_s);
 
     download_file_ = std::move(file);
@@ -282,8 +283,16 @@ void UpdateManager::download_ready()
         return;
     }
     download_hash_->addData(data);
-    if (download_file_->write(data) != data.size())
-        stop_download(Stop::WriteFailed, download_file_->errorString());
+    // A short write is retried, so a full disk is reported with the system's own text.
+    for (qint64 done = 0; done < data.size();) {
+        const qint64 n = download_file_->write(data.constData() + done, data.size() - done);
+        if (n <= 0) {
+            stop_download(Stop::WriteFailed,
+                          download_file_->errorString() + u": "_s + QDir::toNativeSeparators(download_file_->fileName()));
+            return;
+        }
+        done += n;
+    }
 }
 
 void UpdateManager::download_done(QNetworkReply* reply)
@@ -301,7 +310,7 @@ void UpdateManager::download_done(QNetworkReply* reply)
     if (download_stop_ == Stop::None && reply->error() == QNetworkReply::NoError) {
         if (!file->flush()) {
             download_stop_ = Stop::WriteFailed;
-            download_stop_text_ = file->errorString();
+            download_stop_text_ = file->errorString() + u": "_s + QDir::toNativeSeparators(part_path);
         } else if (const int rc = platform::sync_fd(file->handle()); rc != 0) {
             download_stop_ = Stop::WriteFailed;
             download_stop_text_ = platform::system_error_text(rc) + u": "_s + QDir::toNativeSeparators(part_path);

@@ -15,6 +15,11 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using tamsel::Manifest;
 using tamsel::UpdateManager;
@@ -69,6 +74,7 @@ private slots:
     void download_rules();
     void download_replaces_earlier_files();
     void download_folder_blocked();
+    void download_write_failure();
 
 private:
     std::unique_ptr<UpdateManager> make_manager(const QString& version = u"1.0.0"_s);
@@ -515,6 +521,41 @@ void TestUpdateManager::download_folder_blocked()
     QVERIFY2(failed.at(0).at(0).toString().contains(u"downloads"_s), qPrintable(failed.at(0).at(0).toString()));
     QVERIFY(fetcher_->requests.isEmpty());
     QVERIFY(!manager->downloading());
+}
+
+void TestUpdateManager::download_write_failure()
+{
+#ifdef Q_OS_LINUX
+    // A file-size limit makes the part file's writes fail the way a full disk does.
+    auto manager = make_manager();
+    QSignalSpy finished(manager.get(), &UpdateManager::downloadFinished);
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    const QByteArray installer = installer_bytes(200000);
+    manager->download(signed_manifest(u"1.4.0"_s, installer));
+    QPointer<FakeReply> reply = fetcher_->last();
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 50000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (qsizetype at = 0; reply && !reply->isFinished() && at < installer.size(); at += 20000)
+        reply->push(installer.mid(at, 20000));
+    if (reply && !reply->isFinished())
+        reply->finish();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    const QString message = failed.at(0).at(0).toString();
+    // Not the user's cancellation: the controller shows this one.
+    qDebug() << message;
+    QVERIFY2(!message.isEmpty() && message != u"已取消更新下载"_s, qPrintable(message));
+    QCOMPARE(QDir(dir_->filePath(u"downloads"_s)).entryList(QDir::Files), QStringList());
+#else
+    QSKIP("needs a file-size limit");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestUpdateManager)
