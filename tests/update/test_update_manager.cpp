@@ -549,9 +549,9 @@ void TestUpdateManager::download_write_failure()
     QCOMPARE(finished.count(), 0);
     QCOMPARE(failed.count(), 1);
     const QString message = failed.at(0).at(0).toString();
-    // Not the user's cancellation: the controller shows this one.
-    qDebug() << message;
-    QVERIFY2(!message.isEmpty() && message != u"已取消更新下载"_s, qPrintable(message));
+    // The system's text and the file, not the user's cancellation (which the controller would not show).
+    QVERIFY2(message.endsWith(u"Qelvar-Tamsel-1.4.0-win64-setup.exe.part"_s) && message.size() > 45,
+             qPrintable(message));
     QCOMPARE(QDir(dir_->filePath(u"downloads"_s)).entryList(QDir::Files), QStringList());
 #else
     QSKIP("needs a file-size limit");
