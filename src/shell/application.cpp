@@ -62,7 +62,7 @@ int run(QApplication& app, const StartupPorts& ports)
 
     QApplication::setWindowIcon(icon);
     window->setWindowIcon(icon);
-    // The to-do board takes the same icon once it exists.
+    window->todo_window->setWindowIcon(icon);
 
     DesktopTray desktop_tray;
     TrayController tray(&app, window.get(), icon, ports.tray ? *ports.tray : desktop_tray);

@@ -41,7 +41,7 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
     // The update controller is built here.
     apply_theme();
     build_frame();
-    // The to-do step (store, board and page) goes here.
+    build_todo();
     // The class-query step (class index and query page) goes here.
     // The search page goes here.
     // Import step: each workflow registers its page as it is built, so this order is the navigation order.
@@ -105,6 +105,22 @@ void Window::build_frame()
     setWindowTitle(u"Qelvar Tamsel"_s);
     resize(1180, 840);
     setMinimumSize(920, 720);
+}
+
+void Window::build_todo()
+{
+    todo_store = std::make_unique<TodoStore>(QDir(settings_->home).filePath(TODO_FILE_NAME.toString()));
+    todo_window = std::make_unique<TodoWindow>(*todo_store);
+    todo_page = new TodoPage(*todo_store, *ui_, this);
+    connect(todo_page, &TodoPage::openBoardRequested, this, &Window::show_todo_window);
+    connect(todo_page, &TodoPage::changed, todo_window.get(), &TodoWindow::refresh);
+    connect(todo_window.get(), &TodoWindow::changed, todo_page, &TodoPage::refresh);
+    addSubInterface(todo_page, fluent::FluentIcon::CHECKBOX, u"我的待办"_s, fluent::NavigationItemPosition::TOP);
+}
+
+void Window::show_todo_window()
+{
+    todo_window->show_and_activate();  // catches its own errors
 }
 
 void Window::set_archive(const Archive& archive)

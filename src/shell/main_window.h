@@ -6,6 +6,9 @@
 #include "core/owner.h"
 #include "core/ui_port.h"
 #include "fluent/fluent.h"
+#include "todo/todo_page.h"
+#include "todo/todo_store.h"
+#include "todo/todo_window.h"
 
 #include <QList>
 #include <QString>
@@ -66,6 +69,12 @@ public:
     bool minimize_to_tray = false;
     // A close is a real close, subject to the busy checks (tray quit, installer hand-over).
     bool force_exit = false;
+    // Shows the four-quadrant board normal, raised and active (the page's board button and the tray).
+    void show_todo_window();
+    std::unique_ptr<TodoStore> todo_store;    // declared before todo_window, so it outlives the board
+    std::unique_ptr<TodoWindow> todo_window;  // top-level, no Qt parent, hidden at start
+    TodoPage* todo_page = nullptr;            // Qt child of the window
+
     // The last audit worker, owned by the search page that started it; null until the first audit.
     std::function<QThread*()> audit_worker = [] { return static_cast<QThread*>(nullptr); };
 
@@ -84,6 +93,7 @@ private:
     void build_archive();
     void apply_theme();
     void build_frame();
+    void build_todo();
 
     std::unique_ptr<UiPort> ui_;
     std::unique_ptr<Settings> settings_;

@@ -44,11 +44,14 @@ TrayController::TrayController(QApplication* app_, Window* window_, const QIcon&
 
     menu = std::make_unique<QMenu>();
     open_action = new QAction(u"打开主窗口"_s, menu.get());
-    // The to-do board ("打开我的待办") and the update check ("检查软件更新") add their actions here.
+    todo_action = new QAction(u"打开我的待办"_s, menu.get());
+    // The update check ("检查软件更新") adds its action here.
     quit_action = new QAction(u"退出程序"_s, menu.get());
     connect(open_action, &QAction::triggered, this, [this] { guarded([this] { restore_main(); }); });
+    connect(todo_action, &QAction::triggered, this, [this] { guarded([this] { window->show_todo_window(); }); });
     connect(quit_action, &QAction::triggered, this, [this] { guarded([this] { quit_application(); }); });
     menu->addAction(open_action);
+    menu->addAction(todo_action);
     menu->addSeparator();
     menu->addAction(quit_action);
     tray->set_context_menu(menu.get());
@@ -102,7 +105,8 @@ void TrayController::quit_application()
         window->force_exit = false;
         return;
     }
-    // The to-do board closes here once it exists.
+    if (window->todo_window)
+        window->todo_window->close();
     if (tray)
         tray->hide();
     quit();

@@ -41,6 +41,7 @@ public:
     TrayIcon* tray = nullptr;  // null without a system tray; a Qt child of the application
     std::unique_ptr<QMenu> menu;
     QAction* open_action = nullptr;
+    QAction* todo_action = nullptr;
     QAction* quit_action = nullptr;
     // Ends the event loop; tests replace it.
     std::function<void()> quit;

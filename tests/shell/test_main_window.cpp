@@ -224,16 +224,21 @@ private slots:
             texts << item->text();
             positions << item->position();
         }
-        // The window's own import pages come first.
-        QCOMPARE(routes, QStringList({u"competitionArchive"_s, u"attendanceArchive"_s, u"activityPhotoArchive"_s,
+        // The window's own pages come first: the to-do page, then the import pages.
+        QCOMPARE(routes, QStringList({u"todoManager"_s, u"competitionArchive"_s, u"attendanceArchive"_s, u"activityPhotoArchive"_s,
                                       u"firstPage"_s, u"secondPage"_s, u"bottomPage"_s}));
-        QCOMPARE(texts, QStringList({u"三项竞赛"_s, u"班主任驻班签到"_s, u"活动照片归档"_s, u"第一页"_s, u"第二页"_s,
+        QCOMPARE(texts, QStringList({u"我的待办"_s, u"三项竞赛"_s, u"班主任驻班签到"_s, u"活动照片归档"_s, u"第一页"_s, u"第二页"_s,
                                      u"设置与扩展"_s}));
         QCOMPARE(positions.last(), fluent::NavigationItemPosition::BOTTOM);
         QCOMPARE(positions.first(), fluent::NavigationItemPosition::TOP);
 
-        QCOMPARE(window.stackedWidget->currentWidget(), window.import_workflows().first()->import_page());
-        QVERIFY(window.navigationInterface->item(u"competitionArchive"_s)->isSelected());
+        // The to-do page, the first one added, is shown first.
+        QCOMPARE(window.stackedWidget->currentWidget(), window.todo_page);
+        QVERIFY(window.navigationInterface->item(u"todoManager"_s)->isSelected());
+        QVERIFY(!window.todo_window->isVisible());
+        emit window.todo_page->openBoardRequested();
+        QVERIFY(window.todo_window->isVisible());
+        window.todo_window->close();
         // Pages added later never take the current place.
         QVERIFY(!window.navigationInterface->item(u"firstPage"_s)->isSelected());
         QVERIFY(window.stackedWidget->currentWidget() != first.page);

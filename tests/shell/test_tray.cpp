@@ -57,7 +57,9 @@ private slots:
         QStringList entries;
         for (const QAction* action : tray.menu->actions())
             entries << (action->isSeparator() ? u"-"_s : action->text());
-        QCOMPARE(entries, QStringList({u"打开主窗口"_s, u"-"_s, u"退出程序"_s}));
+        QCOMPARE(entries, QStringList({u"打开主窗口"_s, u"打开我的待办"_s, u"-"_s, u"退出程序"_s}));
+        tray.todo_action->trigger();
+        QVERIFY(window_->todo_window->isVisible());
         QVERIFY(!tray.menu->parent());
     }
 
@@ -184,9 +186,11 @@ private slots:
         int quits = 0;
         tray.quit = [&quits] { ++quits; };
         window_->hide();
+        window_->show_todo_window();
         tray.quit_application();
         QCOMPARE(quits, 1);
         QVERIFY(!window_->isVisible());
+        QVERIFY(!window_->todo_window->isVisible());
         QVERIFY(!system.icon()->visible);
         QVERIFY(system.icon()->balloons.isEmpty());
     }
