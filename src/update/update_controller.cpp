@@ -68,15 +68,12 @@ UpdateController::UpdateController(UpdateHost& host, Settings& settings, UpdateM
 
 void UpdateController::wire()
 {
-    connect(manager, &UpdateManager::checkFinished, this, [this](const Manifest& manifest, bool manual) {
-        guarded([&] { _check_finished(manifest, manual); });
-    });
-    connect(manager, &UpdateManager::checkFailed, this, [this](const QString& message, bool manual) {
-        guarded([&] { _check_failed(message, manual); });
-    });
-    connect(manager, &UpdateManager::downloadProgress, this, [this](qint64 received, qint64 total) {
-        guarded([&] { _download_progress(received, total); });
-    });
+    connect(manager, &UpdateManager::checkFinished, this,
+            [this](const Manifest& manifest, bool manual) { guarded([&] { _check_finished(manifest, manual); }); });
+    connect(manager, &UpdateManager::checkFailed, this,
+            [this](const QString& message, bool manual) { guarded([&] { _check_failed(message, manual); }); });
+    connect(manager, &UpdateManager::downloadProgress, this,
+            [this](qint64 received, qint64 total) { guarded([&] { _download_progress(received, total); }); });
     connect(manager, &UpdateManager::downloadFinished, this, [this](const QString& path, const Manifest& manifest) {
         guarded([&] { _download_finished(path, manifest); });
     });
@@ -111,11 +108,9 @@ void UpdateController::check_manual()
 void UpdateController::check_automatic()
 {
     const json::Value* enabled = settings_.data.find(u"auto_check_updates");
-    if (enabled && !counts_as_true(*enabled))
-        return;
+    if (enabled && !counts_as_true(*enabled)) return;
     const QString address = stored_address(settings_);
-    if (address.isEmpty())
-        return;
+    if (address.isEmpty()) return;
     manager->check(address, false);
 }
 
@@ -124,19 +119,16 @@ void UpdateController::_check_finished(const Manifest& manifest, bool manual)
     if (!counts_as_true(manifest.value(u"_newer"))) {
         const QString text = u"当前 "_s + version() + u" 已是最新版本"_s;
         emit statusChanged(text);
-        if (manual)
-            host_.ui().inform(host_.window_widget(), u"没有可用更新"_s, text);
+        if (manual) host_.ui().inform(host_.window_widget(), u"没有可用更新"_s, text);
         return;
     }
     const QString fresh = manifest_text(manifest.value(u"version"));
     emit statusChanged(u"发现新版本 "_s + fresh);
     emit trayNotice(u"发现新版本"_s, u"Qelvar Tamsel "_s + fresh + u" 已可下载。"_s);
-    if (!manual && !host_.is_visible())
-        return;
+    if (!manual && !host_.is_visible()) return;
 
     QString notes = notes_text(manifest.value(u"notes"));
-    if (notes.isEmpty())
-        notes = u"发布者没有提供更新说明。"_s;
+    if (notes.isEmpty()) notes = u"发布者没有提供更新说明。"_s;
     const QString mandatory =
         counts_as_true(manifest.value(u"mandatory")) ? u"\n\n此版本被标记为必须更新。"_s : QString();
     const QString content = u"当前版本："_s + version() + u"\n新版本："_s + fresh + u"\n\n"_s + notes + mandatory +
@@ -148,16 +140,14 @@ void UpdateController::_check_finished(const Manifest& manifest, bool manual)
 void UpdateController::_check_failed(const QString& message, bool manual)
 {
     emit statusChanged(u"检查更新失败："_s + message);
-    if (manual)
-        host_.ui().inform(host_.window_widget(), u"检查更新失败"_s, message);
+    if (manual) host_.ui().inform(host_.window_widget(), u"检查更新失败"_s, message);
 }
 
 void UpdateController::_start_download(const Manifest& manifest)
 {
     // A second consent while a download runs: the running download keeps the one dialog, and the manager would
     // ignore the request anyway.
-    if (manager->downloading())
-        return;
+    if (manager->downloading()) return;
     close_dialog();
     auto* fresh = new DownloadDialog(manifest_text(manifest.value(u"version")), host_.window_widget());
     dialog = fresh;
@@ -168,14 +158,12 @@ void UpdateController::_start_download(const Manifest& manifest)
 
 void UpdateController::_download_progress(qint64 received, qint64 total)
 {
-    if (dialog)
-        dialog->set_progress(received, total);
+    if (dialog) dialog->set_progress(received, total);
 }
 
 void UpdateController::close_dialog()
 {
-    if (!dialog)
-        return;
+    if (!dialog) return;
     dialog->accept();
     dialog->deleteLater();
     dialog = nullptr;
@@ -185,17 +173,17 @@ void UpdateController::_download_failed(const QString& message)
 {
     close_dialog();
     emit statusChanged(u"更新下载失败："_s + message);
-    if (message != kCancelled)
-        host_.ui().inform(host_.window_widget(), u"更新下载失败"_s, message);
+    if (message != kCancelled) host_.ui().inform(host_.window_widget(), u"更新下载失败"_s, message);
 }
 
 void UpdateController::_download_finished(const QString& path, const Manifest& manifest)
 {
     close_dialog();
     emit statusChanged(u"版本 "_s + manifest_text(manifest.value(u"version")) + u" 已下载并通过校验"_s);
-    if (!host_.ui().confirm(host_.window_widget(), u"更新已准备好"_s,
-                            u"安装包已通过签名和 SHA-256 校验。程序将退出并启动安装向导，待办、配置和档案数据不会被删除。"_s,
-                            u"退出并安装"_s, u"稍后"_s))
+    if (!host_.ui().confirm(
+            host_.window_widget(), u"更新已准备好"_s,
+            u"安装包已通过签名和 SHA-256 校验。程序将退出并启动安装向导，待办、配置和档案数据不会被删除。"_s,
+            u"退出并安装"_s, u"稍后"_s))
         return;
     if (host_.busy()) {
         host_.ui().inform(host_.window_widget(), u"暂时无法安装"_s,

@@ -34,15 +34,13 @@ const QString kCancelled = u"已取消更新下载"_s;
 QString default_download_dir()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
+    if (base.isEmpty()) base = QDir::tempPath();
     return QDir(base).filePath(u"QelvarTamselUpdates"_s);
 }
 
 QString error_text(const std::exception& e)
 {
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->message();
+    if (const auto* error = dynamic_cast<const Error*>(&e)) return error->message();
     return QString::fromUtf8(e.what());
 }
 
@@ -56,8 +54,7 @@ void remove_if_exists(const QString& path)
 {
     std::error_code ec;
     std::filesystem::remove(fs_path(path), ec);
-    if (ec)
-        platform::throw_system_error(ec.value(), path);
+    if (ec) platform::throw_system_error(ec.value(), path);
 }
 
 QString size_mismatch(const QString& expected, qint64 actual)
@@ -76,8 +73,7 @@ NetworkFetcher::~NetworkFetcher() = default;
 
 QNetworkReply* NetworkFetcher::get(const QNetworkRequest& request)
 {
-    if (trusted_.isEmpty())
-        return network_->get(request);
+    if (trusted_.isEmpty()) return network_->get(request);
     QNetworkRequest pinned(request);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(trusted_);
@@ -125,8 +121,7 @@ UpdateManager::~UpdateManager()
 void UpdateManager::check(const QString& manifest_url, bool manual)
 {
     if (checking() || downloading()) {
-        if (manual)
-            emit checkFailed(kBusy, true);
+        if (manual) emit checkFailed(kBusy, true);
         return;
     }
     const QUrl url(strip_ws(manifest_url), QUrl::TolerantMode);
@@ -144,8 +139,7 @@ void UpdateManager::check(const QString& manifest_url, bool manual)
 
 void UpdateManager::check_ready()
 {
-    if (!check_reply_ || check_too_large_ || !check_reply_->isOpen())
-        return;
+    if (!check_reply_ || check_too_large_ || !check_reply_->isOpen()) return;
     // Never hold more than one byte beyond the limit: that byte is what proves the body too large.
     const qint64 room = MANIFEST_SIZE_LIMIT + 1 - check_body_.size();
     check_body_.append(check_reply_->read(room));
@@ -192,11 +186,9 @@ void UpdateManager::check_done(QNetworkReply* reply, bool manual)
 Manifest UpdateManager::accept_manifest(const QByteArray& body) const
 {
     QByteArrayView text(body);
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
+    if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
     json::Value document = json::parse(text);
-    if (!document.is_object())
-        throw ValueError(u"更新清单格式无效"_s);
+    if (!document.is_object()) throw ValueError(u"更新清单格式无效"_s);
     Manifest manifest = std::move(document.object());
     verify_manifest(manifest, public_key_);
     // Overwrites a "_newer" the document itself may carry: it is not signed.
@@ -208,8 +200,7 @@ Manifest UpdateManager::accept_manifest(const QByteArray& body) const
 
 void UpdateManager::download(const Manifest& manifest)
 {
-    if (downloading())
-        return;
+    if (downloading()) return;
     try {
         start_download(manifest);
     } catch (const std::exception& e) {
@@ -256,14 +247,12 @@ void UpdateManager::start_download(const Manifest& manifest)
 
 void UpdateManager::cancel_download()
 {
-    if (download_reply_)
-        stop_download(Stop::Cancelled);
+    if (download_reply_) stop_download(Stop::Cancelled);
 }
 
 void UpdateManager::stop_download(Stop reason, const QString& text)
 {
-    if (download_stop_ != Stop::None)
-        return;
+    if (download_stop_ != Stop::None) return;
     download_stop_ = reason;
     download_stop_text_ = text;
     download_reply_->abort();  // may finish the reply, and so the download, before it returns
@@ -271,11 +260,9 @@ void UpdateManager::stop_download(Stop reason, const QString& text)
 
 void UpdateManager::download_ready()
 {
-    if (!download_reply_ || !download_file_ || download_stop_ != Stop::None || !download_reply_->isOpen())
-        return;
+    if (!download_reply_ || !download_file_ || download_stop_ != Stop::None || !download_reply_->isOpen()) return;
     const QByteArray data = download_reply_->readAll();
-    if (data.isEmpty())
-        return;
+    if (data.isEmpty()) return;
     download_received_ += data.size();
     // More bytes than were signed can never verify: stop before they fill the disk.
     if (download_expected_ && download_received_ > *download_expected_) {
@@ -287,8 +274,8 @@ void UpdateManager::download_ready()
     for (qint64 done = 0; done < data.size();) {
         const qint64 n = download_file_->write(data.constData() + done, data.size() - done);
         if (n <= 0) {
-            stop_download(Stop::WriteFailed,
-                          download_file_->errorString() + u": "_s + QDir::toNativeSeparators(download_file_->fileName()));
+            stop_download(Stop::WriteFailed, download_file_->errorString() + u": "_s +
+                                                 QDir::toNativeSeparators(download_file_->fileName()));
             return;
         }
         done += n;
@@ -352,12 +339,10 @@ void UpdateManager::finish_download(QNetworkReply& reply, const QString& part_pa
     }
     // Qt ends a transfer that timed out as cancelled too ("Operation canceled"); only our own abort is the user's
     // cancellation, which the controller passes over in silence.
-    if (reply.error() != QNetworkReply::NoError)
-        throw ValueError(reply.errorString());
+    if (reply.error() != QNetworkReply::NoError) throw ValueError(reply.errorString());
     std::error_code ec;
     const auto on_disk = std::filesystem::file_size(fs_path(part_path), ec);
-    if (ec)
-        platform::throw_system_error(ec.value(), part_path);
+    if (ec) platform::throw_system_error(ec.value(), part_path);
     const auto length = static_cast<qint64>(on_disk);
     if (!download_expected_ || length != *download_expected_)
         throw ValueError(size_mismatch(manifest_text(size), length));

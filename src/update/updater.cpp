@@ -36,11 +36,9 @@ bool read_number(const QList<uint>& cps, qsizetype& i, QString& out)
         digits.append(QChar(u'0' + QChar::digitValue(static_cast<char32_t>(cps[i]))));
         ++i;
     }
-    if (digits.isEmpty())
-        return false;
+    if (digits.isEmpty()) return false;
     qsizetype zeros = 0;
-    while (zeros + 1 < digits.size() && digits[zeros] == u'0')
-        ++zeros;
+    while (zeros + 1 < digits.size() && digits[zeros] == u'0') ++zeros;
     out = digits.mid(zeros);
     return true;
 }
@@ -54,31 +52,24 @@ std::optional<VersionKey> parse_version(const QString& value)
 {
     QString text = strip_ws(value);
     qsizetype start = 0;
-    while (start < text.size() && text[start] == u'v')
-        ++start;
+    while (start < text.size() && text[start] == u'v') ++start;
     const QList<uint> cps = QStringView(text).mid(start).toUcs4();
     VersionKey key;
     qsizetype i = 0;
     for (int part = 0; part < 3; ++part) {
         if (part > 0) {
-            if (i >= cps.size() || cps[i] != '.')
-                return std::nullopt;
+            if (i >= cps.size() || cps[i] != '.') return std::nullopt;
             ++i;
         }
-        if (!read_number(cps, i, key.numbers[static_cast<size_t>(part)]))
-            return std::nullopt;
+        if (!read_number(cps, i, key.numbers[static_cast<size_t>(part)])) return std::nullopt;
     }
-    if (i == cps.size())
-        return key;
-    if (cps[i] != '-' && cps[i] != '+')
-        return std::nullopt;
+    if (i == cps.size()) return key;
+    if (cps[i] != '-' && cps[i] != '+') return std::nullopt;
     ++i;
-    if (i == cps.size())
-        return std::nullopt;
+    if (i == cps.size()) return std::nullopt;
     key.plain = 0;
     for (; i < cps.size(); ++i) {
-        if (!is_suffix_char(cps[i]))
-            return std::nullopt;
+        if (!is_suffix_char(cps[i])) return std::nullopt;
         key.suffix.append(QChar(static_cast<char16_t>(cps[i])));
     }
     return key;
@@ -86,8 +77,7 @@ std::optional<VersionKey> parse_version(const QString& value)
 
 std::strong_ordering compare_numbers(const QString& a, const QString& b)
 {
-    if (a.size() != b.size())
-        return a.size() <=> b.size();
+    if (a.size() != b.size()) return a.size() <=> b.size();
     const int c = a.compare(b);
     return c <=> 0;
 }
@@ -109,8 +99,7 @@ bool has_lone_surrogate(QStringView s)
 
 void write_text(QByteArray& out, const QString& s)
 {
-    if (has_lone_surrogate(s))
-        throw ValueError(kSignatureRefused);
+    if (has_lone_surrogate(s)) throw ValueError(kSignatureRefused);
     out.append(json::write_canonical(json::Value(s)));
 }
 
@@ -123,10 +112,8 @@ bool is_integer_lexeme(const QByteArray& lexeme)
 // significant digit lies in [-4, 16), else mantissa "e" sign and at least two exponent digits.
 QByteArray float_form(double d)
 {
-    if (std::isnan(d))
-        return "NaN";
-    if (std::isinf(d))
-        return d < 0 ? "-Infinity" : "Infinity";
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d < 0 ? "-Infinity" : "Infinity";
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
     const QByteArray sci(buffer, static_cast<qsizetype>(result.ptr - buffer));  // e.g. "-1.5e-05", "1e+16"
@@ -154,12 +141,10 @@ QByteArray float_form(double d)
         return out;
     }
     out += digits.left(1);
-    if (digits.size() > 1)
-        out += '.' + digits.mid(1);
+    if (digits.size() > 1) out += '.' + digits.mid(1);
     const int magnitude = std::abs(exponent);
     out += exponent < 0 ? "e-" : "e+";
-    if (magnitude < 10)
-        out += '0';
+    if (magnitude < 10) out += '0';
     out += QByteArray::number(magnitude);
     return out;
 }
@@ -189,8 +174,7 @@ void write_value(QByteArray& out, const json::Value& v)
             out.append('[');
             bool first = true;
             for (const json::Value& item : v.array()) {
-                if (!first)
-                    out.append(',');
+                if (!first) out.append(',');
                 first = false;
                 write_value(out, item);
             }
@@ -199,15 +183,13 @@ void write_value(QByteArray& out, const json::Value& v)
         }
         case json::Type::Object: {
             std::vector<const json::Member*> members;
-            for (const json::Member& m : v.object())
-                members.push_back(&m);
+            for (const json::Member& m : v.object()) members.push_back(&m);
             std::sort(members.begin(), members.end(),
                       [](const json::Member* a, const json::Member* b) { return cp_less(a->first, b->first); });
             out.append('{');
             bool first = true;
             for (const json::Member* m : members) {
-                if (!first)
-                    out.append(',');
+                if (!first) out.append(',');
                 first = false;
                 write_text(out, m->first);
                 out.append(':');
@@ -224,32 +206,24 @@ void write_value(QByteArray& out, const json::Value& v)
 int base64_digit(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u >= u'A' && u <= u'Z')
-        return u - u'A';
-    if (u >= u'a' && u <= u'z')
-        return u - u'a' + 26;
-    if (u >= u'0' && u <= u'9')
-        return u - u'0' + 52;
-    if (u == u'+')
-        return 62;
-    if (u == u'/')
-        return 63;
+    if (u >= u'A' && u <= u'Z') return u - u'A';
+    if (u >= u'a' && u <= u'z') return u - u'a' + 26;
+    if (u >= u'0' && u <= u'9') return u - u'0' + 52;
+    if (u == u'+') return 62;
+    if (u == u'/') return 63;
     return -1;
 }
 
 bool ed25519_verify(const QByteArray& key, const QByteArray& signature, const QByteArray& message)
 {
-    if (key.size() != 32 || signature.size() != 64)
-        return false;
+    if (key.size() != 32 || signature.size() != 64) return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
                                     static_cast<size_t>(key.size())),
         &EVP_PKEY_free);
-    if (!pkey)
-        return false;
+    if (!pkey) return false;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
-        return false;
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
                             static_cast<size_t>(signature.size()),
                             reinterpret_cast<const unsigned char*>(message.constData()),
@@ -258,8 +232,7 @@ bool ed25519_verify(const QByteArray& key, const QByteArray& signature, const QB
 
 bool is_sha256_text(const QString& s)
 {
-    if (s.size() != 64)
-        return false;
+    if (s.size() != 64) return false;
     return std::all_of(s.begin(), s.end(), [](QChar c) {
         const char16_t u = c.unicode();
         return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
@@ -268,8 +241,7 @@ bool is_sha256_text(const QString& s)
 
 bool is_positive_integer(const json::Value& v)
 {
-    if (!v.is_number())
-        return false;
+    if (!v.is_number()) return false;
     const QByteArray lexeme = v.number_lexeme();
     return is_integer_lexeme(lexeme) && !lexeme.startsWith('-') && lexeme != "0";
 }
@@ -280,19 +252,16 @@ std::strong_ordering VersionKey::operator<=>(const VersionKey& other) const
 {
     for (size_t i = 0; i < numbers.size(); ++i) {
         const auto c = compare_numbers(numbers[i], other.numbers[i]);
-        if (c != 0)
-            return c;
+        if (c != 0) return c;
     }
-    if (plain != other.plain)
-        return plain <=> other.plain;
+    if (plain != other.plain) return plain <=> other.plain;
     return cp_compare(suffix, other.suffix) <=> 0;
 }
 
 VersionKey version_key(const QString& value)
 {
     const std::optional<VersionKey> key = parse_version(value);
-    if (!key)
-        throw ValueError(u"版本号格式无效："_s + value);
+    if (!key) throw ValueError(u"版本号格式无效："_s + value);
     return *key;
 }
 
@@ -308,8 +277,7 @@ QByteArray canonical_manifest(const Manifest& manifest)
     json::Object signed_part;
     for (QStringView key : SIGNED_FIELDS) {
         const json::Value* value = manifest.find(key);
-        if (!value)
-            throw ValueError(u"更新清单缺少字段："_s + key.toString());
+        if (!value) throw ValueError(u"更新清单缺少字段："_s + key.toString());
         signed_part.insert(key.toString(), *value);
     }
     QByteArray out;
@@ -340,20 +308,16 @@ bool counts_as_true(const json::Value& value)
 
 QString manifest_text(const json::Value& value)
 {
-    if (value.is_string())
-        return value.to_string();
+    if (value.is_string()) return value.to_string();
     return QString::fromUtf8(json::write_canonical(value));
 }
 
 std::optional<QByteArray> decode_base64_strict(QStringView text)
 {
-    if (text.size() % 4 != 0)
-        return std::nullopt;
+    if (text.size() % 4 != 0) return std::nullopt;
     qsizetype pads = 0;
-    while (pads < text.size() && pads < 3 && text[text.size() - 1 - pads] == u'=')
-        ++pads;
-    if (pads > 2)
-        return std::nullopt;
+    while (pads < text.size() && pads < 3 && text[text.size() - 1 - pads] == u'=') ++pads;
+    if (pads > 2) return std::nullopt;
     const qsizetype data_chars = text.size() - pads;
     QByteArray out;
     out.reserve(text.size() / 4 * 3);
@@ -361,8 +325,7 @@ std::optional<QByteArray> decode_base64_strict(QStringView text)
     int bits = 0;
     for (qsizetype i = 0; i < data_chars; ++i) {
         const int d = base64_digit(text[i]);
-        if (d < 0)
-            return std::nullopt;
+        if (d < 0) return std::nullopt;
         buffer = (buffer << 6) | static_cast<quint32>(d);
         bits += 6;
         if (bits >= 8) {
@@ -377,17 +340,14 @@ const Manifest& verify_manifest(const Manifest& manifest, QStringView public_key
 {
     QStringList missing;
     for (QStringView key : SIGNED_FIELDS)
-        if (!manifest.contains(key))
-            missing.append(key.toString());
-    if (!manifest.contains(u"signature"))
-        missing.append(u"signature"_s);
+        if (!manifest.contains(key)) missing.append(key.toString());
+    if (!manifest.contains(u"signature")) missing.append(u"signature"_s);
     if (!missing.isEmpty()) {
         std::sort(missing.begin(), missing.end(), [](const QString& a, const QString& b) { return cp_less(a, b); });
         throw ValueError(u"更新清单缺少字段："_s + missing.join(u"、"_s));
     }
     const json::Value app_id = manifest.value(u"app_id");
-    if (!app_id.is_string() || app_id.to_string() != APP_ID)
-        throw ValueError(u"更新清单不属于当前应用"_s);
+    if (!app_id.is_string() || app_id.to_string() != APP_ID) throw ValueError(u"更新清单不属于当前应用"_s);
     const json::Value channel = manifest.value(u"channel");
     if (!channel.is_string() || channel.to_string() != UPDATE_CHANNEL)
         throw ValueError(u"更新清单不属于当前更新通道"_s);
@@ -395,20 +355,15 @@ const Manifest& verify_manifest(const Manifest& manifest, QStringView public_key
     const QUrl url(manifest_text(manifest.value(u"download_url")), QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().toLower() != u"https"_s || url.host().isEmpty())
         throw ValueError(u"安装包下载地址必须是有效的 HTTPS 地址"_s);
-    if (!is_sha256_text(manifest_text(manifest.value(u"sha256"))))
-        throw ValueError(u"更新清单中的 SHA-256 无效"_s);
-    if (!is_positive_integer(manifest.value(u"size")))
-        throw ValueError(u"更新清单中的文件大小无效"_s);
-    if (public_key_b64.isEmpty())
-        throw ValueError(u"应用尚未配置更新签名公钥"_s);
+    if (!is_sha256_text(manifest_text(manifest.value(u"sha256")))) throw ValueError(u"更新清单中的 SHA-256 无效"_s);
+    if (!is_positive_integer(manifest.value(u"size"))) throw ValueError(u"更新清单中的文件大小无效"_s);
+    if (public_key_b64.isEmpty()) throw ValueError(u"应用尚未配置更新签名公钥"_s);
 
     const std::optional<QByteArray> key = decode_base64_strict(public_key_b64);
     const std::optional<QByteArray> signature = decode_base64_strict(manifest_text(manifest.value(u"signature")));
-    if (!key || !signature)
-        throw ValueError(kSignatureRefused);
+    if (!key || !signature) throw ValueError(kSignatureRefused);
     const QByteArray message = canonical_manifest(manifest);  // throws the same message when it has no form
-    if (!ed25519_verify(*key, *signature, message))
-        throw ValueError(kSignatureRefused);
+    if (!ed25519_verify(*key, *signature, message)) throw ValueError(kSignatureRefused);
     return manifest;
 }
 

@@ -11,10 +11,10 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QObject>
-#include <QPointer>
 #include <QList>
 #include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringView>
 
@@ -35,8 +35,8 @@ namespace tamsel {
 using Manifest = json::Object;
 
 // The members the signature covers.
-inline constexpr std::array<QStringView, 8> SIGNED_FIELDS = {u"app_id", u"channel",   u"version", u"download_url",
-                                                             u"sha256", u"size",      u"mandatory", u"notes"};
+inline constexpr std::array<QStringView, 8> SIGNED_FIELDS = {u"app_id", u"channel", u"version",   u"download_url",
+                                                             u"sha256", u"size",    u"mandatory", u"notes"};
 
 // A manifest body longer than this is refused (enforced while it streams in).
 inline constexpr qint64 MANIFEST_SIZE_LIMIT = 262144;

@@ -31,14 +31,12 @@ public:
         buffer_.append(data);
         delivered_ += data.size();
         emit readyRead();
-        if (!isFinished())
-            emit downloadProgress(delivered_, total);
+        if (!isFinished()) emit downloadProgress(delivered_, total);
     }
 
     void finish(NetworkError error = NoError, const QString& text = {})
     {
-        if (isFinished())
-            return;
+        if (isFinished()) return;
         if (error != NoError) {
             setError(error, text);
             emit errorOccurred(error);

@@ -46,8 +46,7 @@ public:
                                        reinterpret_cast<const unsigned char*>(message.constData()),
                                        static_cast<size_t>(message.size())) == 1;
         EVP_MD_CTX_free(ctx);
-        if (!ok)
-            throw std::runtime_error("Ed25519 signing failed");
+        if (!ok) throw std::runtime_error("Ed25519 signing failed");
         return signature;
     }
 

@@ -147,8 +147,7 @@ Manifest TestUpdateController::published(const QString& version, bool mandatory,
     const QByteArray installer = installer_bytes();
     Manifest m = tamsel::test::sample_manifest(
         version, u"https://downloads.example.org/setup.exe"_s,
-        QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()),
-        installer.size());
+        QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()), installer.size());
     m.insert(u"mandatory"_s, json::Value(mandatory));
     m.insert(u"notes"_s, notes);
     return key_->signed_copy(m);
@@ -165,8 +164,7 @@ void TestUpdateController::answer(const Manifest& manifest)
 QStringList TestUpdateController::statuses() const
 {
     QStringList texts;
-    for (const QList<QVariant>& args : *status_)
-        texts.append(args.at(0).toString());
+    for (const QList<QVariant>& args : *status_) texts.append(args.at(0).toString());
     return texts;
 }
 
@@ -209,13 +207,12 @@ void TestUpdateController::check_outcomes_data()
     const QString checking = u"正在检查更新…"_s;
     QTest::newRow("manual, newer") << true << true << u"newer"_s << QStringList{checking, newer} << 1
                                    << QStringList{u"confirm:发现新版本 1.4.0"_s};
-    QTest::newRow("manual from the tray, hidden, newer") << true << false << u"newer"_s
-                                                         << QStringList{checking, newer} << 1
-                                                         << QStringList{u"confirm:发现新版本 1.4.0"_s};
-    QTest::newRow("automatic, visible, newer") << false << true << u"newer"_s << QStringList{newer} << 1
-                                               << QStringList{u"confirm:发现新版本 1.4.0"_s};
-    QTest::newRow("automatic, hidden, newer") << false << false << u"newer"_s << QStringList{newer} << 1
-                                              << QStringList{};
+    QTest::newRow("manual from the tray, hidden, newer") << true << false << u"newer"_s << QStringList{checking, newer}
+                                                         << 1 << QStringList{u"confirm:发现新版本 1.4.0"_s};
+    QTest::newRow("automatic, visible, newer")
+        << false << true << u"newer"_s << QStringList{newer} << 1 << QStringList{u"confirm:发现新版本 1.4.0"_s};
+    QTest::newRow("automatic, hidden, newer")
+        << false << false << u"newer"_s << QStringList{newer} << 1 << QStringList{};
     QTest::newRow("manual, latest") << true << true << u"latest"_s << QStringList{checking, latest} << 0
                                     << QStringList{u"inform:没有可用更新"_s};
     QTest::newRow("automatic, latest") << false << true << u"latest"_s << QStringList{latest} << 0 << QStringList{};
@@ -258,10 +255,8 @@ void TestUpdateController::check_outcomes()
         QCOMPARE(call.parent, &host_->window);
     }
     QCOMPARE(shown, boxes);
-    if (outcome == u"latest" && manual)
-        QCOMPARE(host_->fake_ui.calls[0].content, u"当前 1.4.0 已是最新版本"_s);
-    if (outcome == u"failed" && manual)
-        QCOMPARE(host_->fake_ui.calls[0].content, u"Host not found"_s);
+    if (outcome == u"latest" && manual) QCOMPARE(host_->fake_ui.calls[0].content, u"当前 1.4.0 已是最新版本"_s);
+    if (outcome == u"failed" && manual) QCOMPARE(host_->fake_ui.calls[0].content, u"Host not found"_s);
 }
 
 void TestUpdateController::automatic_checks_follow_the_settings_data()
@@ -283,10 +278,8 @@ void TestUpdateController::automatic_checks_follow_the_settings()
     QFETCH(bool, checks);
     settings_->data.remove(u"auto_check_updates");
     settings_->data.remove(u"update_manifest_url");
-    if (!auto_value.isEmpty())
-        settings_->data.insert(u"auto_check_updates"_s, json::parse(auto_value));
-    if (!url_value.isEmpty())
-        settings_->data.insert(u"update_manifest_url"_s, json::parse(url_value));
+    if (!auto_value.isEmpty()) settings_->data.insert(u"auto_check_updates"_s, json::parse(auto_value));
+    if (!url_value.isEmpty()) settings_->data.insert(u"update_manifest_url"_s, json::parse(url_value));
     UpdateController& c = make_controller();
     c.check_automatic();
     QCOMPARE(fetcher_->requests.size(), checks ? 1 : 0);
@@ -320,13 +313,15 @@ void TestUpdateController::question_texts_data()
     QTest::addColumn<bool>("mandatory");
     QTest::addColumn<QByteArray>("notes");
     QTest::addColumn<QString>("content");
-    QTest::newRow("notes trimmed") << u"1.4.0"_s << false << QByteArray("\" 修复导入问题\\n改进下载提示\\u3000\"")
-                                   << u"当前版本：1.0.0\n新版本：1.4.0\n\n修复导入问题\n改进下载提示\n\n现在下载并安装吗？"_s;
+    QTest::newRow("notes trimmed")
+        << u"1.4.0"_s << false << QByteArray("\" 修复导入问题\\n改进下载提示\\u3000\"")
+        << u"当前版本：1.0.0\n新版本：1.4.0\n\n修复导入问题\n改进下载提示\n\n现在下载并安装吗？"_s;
     QTest::newRow("blank notes, mandatory")
         << u"1.4.0"_s << true << QByteArray("\" \\n \"")
         << u"当前版本：1.0.0\n新版本：1.4.0\n\n发布者没有提供更新说明。\n\n此版本被标记为必须更新。\n\n现在下载并安装吗？"_s;
-    QTest::newRow("null notes") << u"1.4.0"_s << false << QByteArray("null")
-                                << u"当前版本：1.0.0\n新版本：1.4.0\n\n发布者没有提供更新说明。\n\n现在下载并安装吗？"_s;
+    QTest::newRow("null notes")
+        << u"1.4.0"_s << false << QByteArray("null")
+        << u"当前版本：1.0.0\n新版本：1.4.0\n\n发布者没有提供更新说明。\n\n现在下载并安装吗？"_s;
     QTest::newRow("version as published") << u"v1.4.0"_s << false << QByteArray("\"x\"")
                                           << u"当前版本：1.0.0\n新版本：v1.4.0\n\nx\n\n现在下载并安装吗？"_s;
 }
@@ -421,12 +416,9 @@ void TestUpdateController::install_flow()
     QCOMPARE(host_->hand_overs, hand_overs);
     const QList<FakeUi::Call> informs = host_->fake_ui.of(u"inform"_s);
     QCOMPARE(informs.size(), box.isEmpty() ? 0 : 1);
-    if (box == u"暂时无法安装")
-        QCOMPARE(informs[0].content, u"请等待当前归档、拍摄或档案核对任务完成后再安装更新。"_s);
-    if (box == u"无法启动安装程序")
-        QCOMPARE(informs[0].content, path);
-    if (!box.isEmpty())
-        QCOMPARE(informs[0].title, box);
+    if (box == u"暂时无法安装") QCOMPARE(informs[0].content, u"请等待当前归档、拍摄或档案核对任务完成后再安装更新。"_s);
+    if (box == u"无法启动安装程序") QCOMPARE(informs[0].content, path);
+    if (!box.isEmpty()) QCOMPARE(informs[0].title, box);
     QCOMPARE(statuses().last(), u"版本 1.4.0 已下载并通过校验"_s);
 }
 

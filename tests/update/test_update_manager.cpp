@@ -16,8 +16,8 @@
 #include <memory>
 
 #ifdef Q_OS_LINUX
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -35,8 +35,7 @@ const QString kUrl = u"https://updates.example.org/qelvar/update.json"_s;
 QByteArray installer_bytes(qsizetype n)
 {
     QByteArray data(n, '\0');
-    for (qsizetype i = 0; i < n; ++i)
-        data[i] = static_cast<char>((i * 7 + 3) % 251);
+    for (qsizetype i = 0; i < n; ++i) data[i] = static_cast<char>((i * 7 + 3) % 251);
     return data;
 }
 
@@ -123,8 +122,7 @@ FakeReply* TestUpdateManager::answer_check(UpdateManager& manager, const QByteAr
 {
     manager.check(kUrl, manual);
     FakeReply* reply = fetcher_->last();
-    if (!reply)
-        return nullptr;
+    if (!reply) return nullptr;
     reply->push(body);
     reply->finish();
     return reply;
@@ -142,10 +140,9 @@ void TestUpdateManager::check_results_data()
     QTest::newRow("equal") << u"1.4.0"_s << u"1.4.0"_s << QByteArray() << QByteArray() << false;
     QTest::newRow("older") << u"2.0.0"_s << u"1.4.0"_s << QByteArray() << QByteArray() << false;
     QTest::newRow("running 0.0.0") << u"0.0.0"_s << u"0.0.1"_s << QByteArray() << QByteArray() << true;
-    QTest::newRow("byte-order mark") << u"1.0.0"_s << u"1.4.0"_s << QByteArray("\xEF\xBB\xBF") << QByteArray()
-                                     << true;
-    QTest::newRow("document's own _newer ignored") << u"1.4.0"_s << u"1.4.0"_s << QByteArray()
-                                                   << QByteArray("\"_newer\": true") << false;
+    QTest::newRow("byte-order mark") << u"1.0.0"_s << u"1.4.0"_s << QByteArray("\xEF\xBB\xBF") << QByteArray() << true;
+    QTest::newRow("document's own _newer ignored")
+        << u"1.4.0"_s << u"1.4.0"_s << QByteArray() << QByteArray("\"_newer\": true") << false;
 }
 
 void TestUpdateManager::check_results()
@@ -162,8 +159,7 @@ void TestUpdateManager::check_results()
     Manifest m = signed_manifest(published, installer_bytes(10));
     m.insert(u"other"_s, json::Value(u"kept"_s));
     QByteArray body = document(m);
-    if (!extra.isEmpty())
-        body.insert(1, extra + ", ");
+    if (!extra.isEmpty()) body.insert(1, extra + ", ");
     answer_check(*manager, prefix + body, false);
 
     QCOMPARE(failed.count(), 0);
@@ -292,13 +288,11 @@ void TestUpdateManager::size_limit()
     QSignalSpy failed(manager.get(), &UpdateManager::checkFailed);
     QByteArray body = document(signed_manifest(u"1.4.0"_s, installer_bytes(10)));
     body.append(QByteArray(length - body.size(), ' '));  // trailing white space is allowed
-    if (bom)
-        body.prepend("\xEF\xBB\xBF");
+    if (bom) body.prepend("\xEF\xBB\xBF");
     answer_check(*manager, body);
     QCOMPARE(finished.count(), accepted ? 1 : 0);
     QCOMPARE(failed.count(), accepted ? 0 : 1);
-    if (!accepted)
-        QCOMPARE(failed.at(0).at(0).toString(), u"更新清单文件过大"_s);
+    if (!accepted) QCOMPARE(failed.at(0).at(0).toString(), u"更新清单文件过大"_s);
 }
 
 void TestUpdateManager::size_limit_while_streaming()
@@ -329,16 +323,16 @@ void TestUpdateManager::reply_errors_data()
     QTest::newRow("network") << QByteArray() << int(QNetworkReply::HostNotFoundError) << u"Host x not found"_s;
     QTest::newRow("refused redirect") << QByteArray() << int(QNetworkReply::InsecureRedirectError)
                                       << u"Insecure redirect"_s;
-    QTest::newRow("time-out") << QByteArray() << int(QNetworkReply::OperationCanceledError)
-                              << u"Operation canceled"_s;
+    QTest::newRow("time-out") << QByteArray() << int(QNetworkReply::OperationCanceledError) << u"Operation canceled"_s;
     QTest::newRow("http status") << QByteArray("Not found") << int(QNetworkReply::ContentNotFoundError)
                                  << u"Error transferring - server replied: Not Found"_s;
     QTest::newRow("list") << QByteArray("[1, 2]") << 0 << u"更新清单格式无效"_s;
     QTest::newRow("not JSON") << QByteArray("{\"a\": ") << 0 << QString();
     QTest::newRow("not UTF-8") << QByteArray("{\"a\": \"\xC3\x28\"}") << 0 << QString();
     QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}") << 0 << QString();
-    QTest::newRow("unsigned") << QByteArray("{}") << 0
-                              << u"更新清单缺少字段：app_id、channel、download_url、mandatory、notes、sha256、signature、size、version"_s;
+    QTest::newRow("unsigned")
+        << QByteArray("{}") << 0
+        << u"更新清单缺少字段：app_id、channel、download_url、mandatory、notes、sha256、signature、size、version"_s;
 }
 
 void TestUpdateManager::reply_errors()
@@ -378,8 +372,7 @@ void TestUpdateManager::download_verified()
     manager->download(m);
     FakeReply* reply = fetcher_->last();
     const QString part = dir_->filePath(u"downloads/Qelvar-Tamsel-1.4.0-win64-setup.exe.part"_s);
-    for (qsizetype at = 0; at < installer.size(); at += 65536)
-        reply->push(installer.mid(at, 65536), installer.size());
+    for (qsizetype at = 0; at < installer.size(); at += 65536) reply->push(installer.mid(at, 65536), installer.size());
     QVERIFY(QFile::exists(part));
     reply->finish();
 
@@ -426,8 +419,7 @@ void TestUpdateManager::download_refused()
     const QByteArray installer = installer_bytes(1000);
     manager->download(signed_manifest(u"1.4.0"_s, installer));
     QByteArray body = installer.left(sent);
-    if (corrupt)
-        body[500] = static_cast<char>(body[500] ^ 1);
+    if (corrupt) body[500] = static_cast<char>(body[500] ^ 1);
     fetcher_->last()->push(body);
     fetcher_->last()->finish(QNetworkReply::NetworkError(error), message);
     QCOMPARE(finished.count(), 0);
@@ -541,8 +533,7 @@ void TestUpdateManager::download_write_failure()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
     for (qsizetype at = 0; reply && !reply->isFinished() && at < installer.size(); at += 20000)
         reply->push(installer.mid(at, 20000));
-    if (reply && !reply->isFinished())
-        reply->finish();
+    if (reply && !reply->isFinished()) reply->finish();
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
 

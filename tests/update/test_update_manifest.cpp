@@ -62,14 +62,20 @@ void TestUpdateManifest::canonical_golden()
         "signature": "x", "extra": [1, 2], "_newer": true,
         "version":"1.4.0", "mandatory": false, "sha256": "abc", "channel": "stable",
         "download_url": "https:\/\/h.example\/a b", "app_id": "qelvar-tamsel" })";
-    const QByteArray expected = R"({"app_id":"qelvar-tamsel","channel":"stable","download_url":"https://h.example/a b","mandatory":false,"notes":"修复导入问题\n改进下载提示","sha256":"abc","size":52428800,"version":"1.4.0"})";
+    const QByteArray expected =
+        R"({"app_id":"qelvar-tamsel","channel":"stable","download_url":"https://h.example/a b","mandatory":false,"notes":"修复导入问题\n改进下载提示","sha256":"abc","size":52428800,"version":"1.4.0"})";
     QCOMPARE(tamsel::canonical_manifest(parse_object(document)), expected);
 
     // Texts: control characters, DEL, U+2028, astral characters and nested values.
     Manifest m = tamsel::test::sample_manifest();
-    m.insert(u"notes"_s, json::parse(R"({"z": "\u001f\t\b\f\r\"\\\u007f\u2028\ud83d\ude00/", "a": [null, true, {"b": 1, "A": 2}]})"));
+    m.insert(
+        u"notes"_s,
+        json::parse(R"({"z": "\u001f\t\b\f\r\"\\\u007f\u2028\ud83d\ude00/", "a": [null, true, {"b": 1, "A": 2}]})"));
     const QByteArray bytes = tamsel::canonical_manifest(m);
-    const QByteArray notes = R"("notes":{"a":[null,true,{"A":2,"b":1}],"z":"\u001f\t\b\f\r\"\\)" "\x7f" "\u2028" "😀/\"}";
+    const QByteArray notes = R"("notes":{"a":[null,true,{"A":2,"b":1}],"z":"\u001f\t\b\f\r\"\\)"
+                             "\x7f"
+                             "\u2028"
+                             "😀/\"}";
     QVERIFY2(bytes.contains(notes), bytes.constData());
 
     // A lone surrogate has no UTF-8 form, so there are no signed bytes.
@@ -119,7 +125,8 @@ void TestUpdateManifest::canonical_ignores_form_of_the_document()
     const QByteArray other = QByteArray(R"({"notes":"\u4fee复导入问题\n改进下载提示","extra":{"any":"thing"},
         "mandatory":false,"size":52428800,"sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
         "download_url":"https://updates.example.org/setup.exe","version":"1.4.0","channel":"stable",
-        "app_id":"qelvar-tamsel","signature":")") + signed_manifest.value(u"signature").to_string().toLatin1() + "\"}";
+        "app_id":"qelvar-tamsel","signature":")") +
+                             signed_manifest.value(u"signature").to_string().toLatin1() + "\"}";
     QCOMPARE(refusal(parse_object(other), key.public_b64()), QString());
 }
 
@@ -135,45 +142,47 @@ void TestUpdateManifest::verify_data()
 
     const QByteArray none = "{}";
     QTest::newRow("valid") << none << none << QString() << QString() << QString();
-    QTest::newRow("extra member after signing") << none << QByteArray(R"({"x": 1, "_newer": true})") << QString()
-                                                << QString() << QString();
+    QTest::newRow("extra member after signing")
+        << none << QByteArray(R"({"x": 1, "_newer": true})") << QString() << QString() << QString();
     QTest::newRow("any mandatory value") << QByteArray(R"({"mandatory": {"a": [1.5]}, "notes": null})") << none
                                          << QString() << QString() << QString();
 
     // Every signed member, changed after signing, breaks the signature; changes of form only as well.
-    QTest::newRow("app_id altered") << QByteArray(R"({"app_id": "other"})") << QByteArray(R"({"app_id": "qelvar-tamsel"})")
-                                    << QString() << QString() << kSignature;
+    QTest::newRow("app_id altered") << QByteArray(R"({"app_id": "other"})")
+                                    << QByteArray(R"({"app_id": "qelvar-tamsel"})") << QString() << QString()
+                                    << kSignature;
     QTest::newRow("channel altered") << QByteArray(R"({"channel": "beta"})") << QByteArray(R"({"channel": "stable"})")
                                      << QString() << QString() << kSignature;
     QTest::newRow("version altered") << none << QByteArray(R"({"version": "1.4.1"})") << QString() << QString()
                                      << kSignature;
-    QTest::newRow("version blank added") << QByteArray(R"({"version": "2.0.0"})") << QByteArray(R"({"version": " 2.0.0"})")
-                                         << QString() << QString() << kSignature;
+    QTest::newRow("version blank added") << QByteArray(R"({"version": "2.0.0"})")
+                                         << QByteArray(R"({"version": " 2.0.0"})") << QString() << QString()
+                                         << kSignature;
     QTest::newRow("download_url altered") << none << QByteArray(R"({"download_url": "https://evil.example/x.exe"})")
                                           << QString() << QString() << kSignature;
-    QTest::newRow("sha256 case altered") << none << QByteArray(R"({"sha256": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})")
-                                         << QString() << QString() << kSignature;
+    QTest::newRow("sha256 case altered")
+        << none << QByteArray(R"({"sha256": "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})")
+        << QString() << QString() << kSignature;
     QTest::newRow("size altered") << none << QByteArray(R"({"size": 52428801})") << QString() << QString()
                                   << kSignature;
-    QTest::newRow("mandatory false to 0") << none << QByteArray(R"({"mandatory": 0})") << QString() << QString()
-                                          << kSignature;
+    QTest::newRow("mandatory false to 0")
+        << none << QByteArray(R"({"mandatory": 0})") << QString() << QString() << kSignature;
     QTest::newRow("notes 1 to 1.0") << QByteArray(R"({"notes": 1})") << QByteArray(R"({"notes": 1.0})") << QString()
                                     << QString() << kSignature;
     QTest::newRow("notes altered") << none << QByteArray(R"({"notes": "修复导入问题"})") << QString() << QString()
                                    << kSignature;
 
     // Presence comes first, then the members in order.
-    QTest::newRow("missing size and signature")
-        << QByteArray(R"({"app_id": "other"})") << none << u"size,signature"_s << QString()
-        << u"更新清单缺少字段：signature、size"_s;
-    QTest::newRow("null counts as present") << QByteArray(R"({"notes": null, "mandatory": null})") << none
-                                            << QString() << QString() << QString();
+    QTest::newRow("missing size and signature") << QByteArray(R"({"app_id": "other"})") << none << u"size,signature"_s
+                                                << QString() << u"更新清单缺少字段：signature、size"_s;
+    QTest::newRow("null counts as present")
+        << QByteArray(R"({"notes": null, "mandatory": null})") << none << QString() << QString() << QString();
     QTest::newRow("app_id case") << QByteArray(R"({"app_id": "Qelvar-Tamsel"})") << none << QString() << QString()
                                  << u"更新清单不属于当前应用"_s;
     QTest::newRow("channel") << QByteArray(R"({"channel": "beta"})") << none << QString() << QString()
                              << u"更新清单不属于当前更新通道"_s;
-    QTest::newRow("version vv with blanks") << QByteArray(R"({"version": " vv2.0.0 "})") << none << QString()
-                                            << QString() << QString();
+    QTest::newRow("version vv with blanks")
+        << QByteArray(R"({"version": " vv2.0.0 "})") << none << QString() << QString() << QString();
     QTest::newRow("version capital V") << QByteArray(R"({"version": "V2.0.0"})") << none << QString() << QString()
                                        << u"版本号格式无效：V2.0.0"_s;
     QTest::newRow("version not text") << QByteArray(R"({"version": 2})") << none << QString() << QString()
@@ -182,16 +191,20 @@ void TestUpdateManifest::verify_data()
                                   << QString() << QString() << QString();
     QTest::newRow("scheme http") << QByteArray(R"({"download_url": "http://updates.example.org/a.exe"})") << none
                                  << QString() << QString() << u"安装包下载地址必须是有效的 HTTPS 地址"_s;
-    QTest::newRow("empty host") << QByteArray(R"({"download_url": "https:///a.exe"})") << none << QString()
-                                << QString() << u"安装包下载地址必须是有效的 HTTPS 地址"_s;
-    QTest::newRow("sha256 upper case") << QByteArray(R"({"sha256": "ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789"})")
-                                       << none << QString() << QString() << QString();
-    QTest::newRow("sha256 63 digits") << QByteArray(R"({"sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})")
-                                      << none << QString() << QString() << u"更新清单中的 SHA-256 无效"_s;
-    QTest::newRow("sha256 65 digits") << QByteArray(R"({"sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})")
-                                      << none << QString() << QString() << u"更新清单中的 SHA-256 无效"_s;
-    QTest::newRow("sha256 line break") << QByteArray(R"({"sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"})")
-                                       << none << QString() << QString() << u"更新清单中的 SHA-256 无效"_s;
+    QTest::newRow("empty host") << QByteArray(R"({"download_url": "https:///a.exe"})") << none << QString() << QString()
+                                << u"安装包下载地址必须是有效的 HTTPS 地址"_s;
+    QTest::newRow("sha256 upper case")
+        << QByteArray(R"({"sha256": "ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789"})") << none
+        << QString() << QString() << QString();
+    QTest::newRow("sha256 63 digits")
+        << QByteArray(R"({"sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})") << none
+        << QString() << QString() << u"更新清单中的 SHA-256 无效"_s;
+    QTest::newRow("sha256 65 digits")
+        << QByteArray(R"({"sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})") << none
+        << QString() << QString() << u"更新清单中的 SHA-256 无效"_s;
+    QTest::newRow("sha256 line break")
+        << QByteArray(R"({"sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"})") << none
+        << QString() << QString() << u"更新清单中的 SHA-256 无效"_s;
     for (const char* size : {"0", "-5", "1.0", "\"1024\"", "true", "-0", "1e3"}) {
         QTest::newRow(qPrintable(u"size "_s + QString::fromLatin1(size)))
             << QByteArray(R"({"size": )") + size + "}" << none << QString() << QString()
@@ -213,13 +226,10 @@ void TestUpdateManifest::verify()
 
     const SigningKey key;
     Manifest m = tamsel::test::sample_manifest();
-    for (const auto& [name, value] : parse_object(before))
-        m.insert(name, value);
+    for (const auto& [name, value] : parse_object(before)) m.insert(name, value);
     m = key.signed_copy(m);
-    for (const auto& [name, value] : parse_object(after))
-        m.insert(name, value);
-    for (const QString& name : remove.split(u',', Qt::SkipEmptyParts))
-        m.remove(name);
+    for (const auto& [name, value] : parse_object(after)) m.insert(name, value);
+    for (const QString& name : remove.split(u',', Qt::SkipEmptyParts)) m.remove(name);
 
     QString signature = m.value(u"signature").to_string();
     if (signature_edit == u"line break")
@@ -238,8 +248,7 @@ void TestUpdateManifest::verify()
         signature.clear();
     if (signature_edit == u"url-safe" && !signature.contains(u'-') && !signature.contains(u'_'))
         signature[0] = u'-';  // a signature without + and / still gets a URL-safe character
-    if (!signature_edit.isEmpty())
-        m.insert(u"signature"_s, json::Value(signature));
+    if (!signature_edit.isEmpty()) m.insert(u"signature"_s, json::Value(signature));
 
     QCOMPARE(refusal(m, key.public_b64()), message);
 }
@@ -300,8 +309,7 @@ void TestUpdateManifest::verify_returns_manifest_unchanged()
 
 void TestUpdateManifest::empty_built_in_key_refuses_everything()
 {
-    if (!tamsel::UPDATE_PUBLIC_KEY.isEmpty())
-        QSKIP("this build carries a publisher key");
+    if (!tamsel::UPDATE_PUBLIC_KEY.isEmpty()) QSKIP("this build carries a publisher key");
     const SigningKey key;
     const Manifest m = key.signed_copy(tamsel::test::sample_manifest());
     QVERIFY_THROWS_EXCEPTION(tamsel::ValueError, tamsel::verify_manifest(m));

@@ -48,8 +48,7 @@ private:
 
 void TestUpdateNetwork::initTestCase()
 {
-    if (!QSslSocket::supportsSsl())
-        QSKIP("no TLS back-end");
+    if (!QSslSocket::supportsSsl()) QSKIP("no TLS back-end");
 }
 
 void TestUpdateNetwork::init()

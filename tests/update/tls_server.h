@@ -32,8 +32,7 @@ struct TestCertificate {
     {
         EVP_PKEY* key = EVP_EC_gen("P-256");
         X509* x = X509_new();
-        if (!key || !x)
-            throw std::runtime_error("certificate generation failed");
+        if (!key || !x) throw std::runtime_error("certificate generation failed");
         X509_set_version(x, 2);
         ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
         X509_gmtime_adj(X509_getm_notBefore(x), -3600);
@@ -46,9 +45,9 @@ struct TestCertificate {
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
         X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-        for (const auto& [nid, value] : {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
-                                         std::pair{NID_subject_key_identifier, "hash"},
-                                         std::pair{NID_subject_alt_name, "IP:127.0.0.1"}}) {
+        for (const auto& [nid, value] :
+             {std::pair{NID_basic_constraints, "critical,CA:TRUE"}, std::pair{NID_subject_key_identifier, "hash"},
+              std::pair{NID_subject_alt_name, "IP:127.0.0.1"}}) {
             X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
             X509_add_ext(x, ext, -1);
             X509_EXTENSION_free(ext);
@@ -83,10 +82,10 @@ class TlsServer final : public QObject {
 
 public:
     struct Route {
-        QByteArray head;              // status line and headers, without the blank line
-        QByteArray body;              // sent after the head
-        bool endless = false;         // then keeps sending, up to `limit` bytes in all
-        bool stall = false;           // sends nothing at all
+        QByteArray head;       // status line and headers, without the blank line
+        QByteArray body;       // sent after the head
+        bool endless = false;  // then keeps sending, up to `limit` bytes in all
+        bool stall = false;    // sends nothing at all
         qint64 limit = 16 * 1024 * 1024;
     };
 
@@ -100,8 +99,7 @@ public:
         tls.setPeerVerifyMode(QSslSocket::VerifyNone);
         server_.setSslConfiguration(tls);
         connect(&server_, &QTcpServer::pendingConnectionAvailable, this, &TlsServer::accept);
-        if (!server_.listen(QHostAddress::LocalHost, 0))
-            throw std::runtime_error("cannot listen on 127.0.0.1");
+        if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen on 127.0.0.1");
     }
 
     QByteArray url(const QByteArray& path) const
@@ -125,8 +123,7 @@ private:
     {
         while (server_.hasPendingConnections()) {
             auto* socket = qobject_cast<QSslSocket*>(server_.nextPendingConnection());
-            if (!socket)
-                continue;
+            if (!socket) continue;
             connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QSslSocket::readyRead, this, [this, socket] { read(socket); });
             read(socket);
@@ -138,8 +135,7 @@ private:
         QByteArray& pending = buffers_[socket];
         pending += socket->readAll();
         const qsizetype end = pending.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
+        if (end < 0) return;
         const QByteArray head = pending.left(end);
         pending.clear();
         requests.append(head);
@@ -151,8 +147,7 @@ private:
             return;
         }
         const Route route = *found;
-        if (route.stall)
-            return;
+        if (route.stall) return;
         socket->write(route.head + "\r\n\r\n" + route.body);
         if (!route.endless) {
             socket->disconnectFromHost();
@@ -160,8 +155,7 @@ private:
         }
         // Keeps the pipe full until the client goes away or the bound is reached.
         connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket, route] {
-            if (socket->encryptedBytesToWrite() > 256 * 1024 || sent >= route.limit)
-                return;
+            if (socket->encryptedBytesToWrite() > 256 * 1024 || sent >= route.limit) return;
             const QByteArray chunk(64 * 1024, ' ');
             sent += chunk.size();
             socket->write(chunk);
