@@ -96,8 +96,9 @@ GradeColors configured_colors(const json::Object& data)
     GradeColors result = DEFAULT_GRADE_COLORS;
     const json::Value* stored = data.find(COLORS_KEY);
     if (!stored || !stored->is_object()) return result;
-    for (const auto& [grade, value] : stored->object()) {
-        const std::optional<QString> text = entry_text(value);
+    for (const auto& member : stored->object()) {
+        const QString& grade = member.first;  // a named variable: lambdas may not capture structured bindings in C++20
+        const std::optional<QString> text = entry_text(member.second);
         if (!text) continue;
         QString color = strip_ws(*text);
         qsizetype hashes = 0;
