@@ -1,0 +1,87 @@
+#pragma once
+
+// A main window stand-in for the score page: real settings in a temporary home, pages in a plain stack, message
+// bars recorded, dialogs answered by FakeUi.
+
+#include "../support/fake_ui.h"
+#include "core/archive.h"
+#include "core/owner.h"
+#include "core/settings.h"
+#include "fluent/fluent.h"
+
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+struct Notice {
+    QString title;
+    QString message;
+    bool error;
+};
+
+class FakeOwner final : public tamsel::Owner {
+public:
+    FakeOwner() : settings_(home.path())
+    {
+        window.resize(1000, 800);
+        stack = new QStackedWidget(&window);
+    }
+
+    QWidget* window_widget() override { return &window; }
+
+    tamsel::NavPage page(const QString& name, const QString& title, const QString& subtitle, fluent::FluentIcon,
+                         bool bottom) override
+    {
+        auto* area = new fluent::ScrollArea(stack);
+        area->setObjectName(name);
+        area->setWidgetResizable(true);
+        auto* content = new QWidget();
+        content->setObjectName(name + QStringLiteral("Content"));
+        auto* layout = new QVBoxLayout(content);
+        layout->addWidget(new fluent::TitleLabel(title, content));
+        layout->addWidget(new fluent::BodyLabel(subtitle, content));
+        area->setWidget(content);
+        stack->addWidget(area);
+        pages.push_back({name, title, subtitle, bottom});
+        return {area, layout};
+    }
+
+    void notify(const QString& title, const QString& message, bool error) override
+    {
+        notices.push_back({title, message, error});
+    }
+
+    tamsel::Settings& settings() override { return settings_; }
+    tamsel::Archive& archive() override
+    {
+        if (!archive_) archive_ = std::make_unique<tamsel::Archive>(home.filePath(QStringLiteral("archive")));
+        return *archive_;
+    }
+    QList<tamsel::PhotoWorkflow*> workflows() const override { return {}; }
+    void refresh_search() override {}
+    QWidget* settings_page() override { return nullptr; }
+    tamsel::ScorePage* score_page() override { return nullptr; }
+    void switch_to(QWidget* page) override { stack->setCurrentWidget(page); }
+    tamsel::UiPort& ui() override { return fake_ui; }
+
+    struct PageEntry {
+        QString name;
+        QString title;
+        QString subtitle;
+        bool bottom;
+    };
+
+    QTemporaryDir home;
+    QWidget window;
+    QStackedWidget* stack = nullptr;
+    std::vector<PageEntry> pages;
+    std::vector<Notice> notices;
+    tamsel::FakeUi fake_ui;
+
+private:
+    tamsel::Settings settings_;
+    std::unique_ptr<tamsel::Archive> archive_;
+};
