@@ -1,0 +1,279 @@
+// The class query page through its handlers: search and captions, class selection, the settings controls with
+// folder choice and rebuild (and the reload of the scoring pages' choices), and the export with its file name.
+
+#include "../support/fake_ui.h"
+#include "class_fixture.h"
+#include "classes/class_query_page.h"
+#include "core/settings.h"
+#include "fluent/fluent.h"
+#include "xlsx/workbook.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tamsel {
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 1), QTime(8, 30, 15));
+
+QStringList column(const QTableWidget* table, int c)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r) out << table->item(r, c)->text();
+    return out;
+}
+
+QStringList bar_texts(const QWidget* parent)
+{
+    QStringList out;
+    for (const fluent::InfoBar* bar : fluent::InfoBar::bars(parent))
+        out << bar->title() + u'|' + bar->content() + u'|' + QString::number(bar->duration()) + u'|' +
+                   (bar->kind() == fluent::InfoBarIcon::ERROR ? u"error"_s : u"success"_s);
+    return out;
+}
+
+void close_bars(const QWidget* parent)
+{
+    for (fluent::InfoBar* bar : fluent::InfoBar::bars(parent)) bar->close();
+}
+
+}  // namespace
+
+class TestClassQueryPage final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString work_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<ClassIndex> index_;
+    std::unique_ptr<QWidget> window_;
+    QVBoxLayout* settings_layout_ = nullptr;
+    FakeUi ui_;
+    ClassQueryPage* page_ = nullptr;
+
+    // Z1 with two students and a dormitory-only row; Z2 without lists.
+    void make_tree()
+    {
+        const QString root = test::make_dir(work_, u"01_班级信息"_s);
+        const QString z1 = test::make_dir(root, u"Z1"_s);
+        test::make_dir(root, u"Z2"_s);
+        test::touch(z1 + u"/00_张老师_A101.txt"_s);
+        test::write_book(z1 + u"/Z1高一1班_学生名单.xlsx"_s, {{u"班级"_s, u"学号"_s, u"姓名"_s, u"是否住校"_s},
+                                                              {u"Z1"_s, 2, u"王小明"_s, u"是"_s},
+                                                              {u"Z1"_s, 1, u"李华"_s, u"否"_s}});
+        test::write_book(z1 + u"/Z1寝室名单.xlsx"_s,
+                         {{u"班级"_s, u"姓名"_s, u"楼栋"_s, u"寝室号"_s}, {u"Z1"_s, u"赵六"_s, u"B"_s, u"205"_s}});
+    }
+
+    void make_page()
+    {
+        page_ = new ClassQueryPage(*index_, *settings_, ui_, window_.get(), [] { return kNow; });
+        settings_layout_ = new QVBoxLayout();
+        page_->add_settings_controls(settings_layout_);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        static int n = 0;
+        const QString base = test::make_dir(dir_.path(), QString::number(++n));
+        work_ = test::make_dir(base, u"work"_s);
+        settings_ = std::make_unique<Settings>(base + u"/home"_s);
+        index_ = std::make_unique<ClassIndex>(base + u"/home/班级信息索引.sqlite3"_s, [] { return kNow; });
+        window_ = std::make_unique<QWidget>();
+        ui_ = FakeUi();
+        make_tree();
+        make_page();
+    }
+
+    void cleanup()
+    {
+        window_.reset();
+        delete settings_layout_;
+        settings_layout_ = nullptr;
+    }
+
+    void starts_empty_without_a_folder()
+    {
+        QCOMPARE(page_->objectName(), u"classQuery"_s);
+        QCOMPARE(page_->class_table->rowCount(), 0);
+        QCOMPARE(page_->class_count->text(), u"找到 0 个班级"_s);
+        QCOMPARE(page_->student_count->text(), u"选择一个班级查看学生与寝室信息。"_s);
+        QVERIFY(!page_->export_button->isEnabled());
+        QCOMPARE(page_->source_label->text(), u"尚未选择班级信息目录。可选择“01_班级信息”或包含它的工作资料文件夹。"_s);
+        QVERIFY(!page_->rebuild_button->isEnabled());
+        page_->rebuild();
+        QVERIFY(index_->meta().empty());
+        page_->export_result();
+        QVERIFY(ui_.calls.isEmpty());
+    }
+
+    void choosing_a_folder_stores_it_and_rebuilds()
+    {
+        std::vector<QString> reloads;
+        page_->refresh_score_choices = [&] { reloads.push_back(u"score"_s); };
+        page_->refresh_group_choices = [&] { reloads.push_back(u"groups"_s); };
+
+        page_->select_root();  // cancelled
+        QCOMPARE(ui_.of(u"existing_directory"_s).size(), 1);
+        QCOMPARE(ui_.calls[0].parent, window_.get());
+        QCOMPARE(ui_.calls[0].title, u"选择班级信息目录"_s);
+
+        ui_.directory_answers.enqueue(dir_.path());  // holds no "01_班级信息"
+        page_->select_root();
+        QCOMPARE(bar_texts(window_.get()), QStringList{u"无法使用该目录|所选目录中没有找到“01_班级信息”|6000|error"_s});
+        QCOMPARE(settings_->data.value(u"work_root").to_string(), QString());
+        close_bars(window_.get());
+
+        ui_.directory_answers.enqueue(work_);
+        page_->select_root();
+        QCOMPARE(ui_.calls.last().content, QString());
+        QCOMPARE(settings_->data.value(u"work_root").to_string(), work_);
+        QCOMPARE(Settings(settings_->home).data.value(u"work_root").to_string(), work_);
+        QCOMPARE(bar_texts(window_.get()),
+                 QStringList{u"索引已更新|已读取 2 个班级、2 名学生、1 条寝室名单。|5000|success"_s});
+        QCOMPARE(reloads, (std::vector<QString>{u"score"_s, u"groups"_s}));
+        QCOMPARE(page_->source_label->text(),
+                 u"班级信息目录："_s + QDir::toNativeSeparators(QDir(work_ + u"/01_班级信息"_s).canonicalPath()) +
+                     u"\n索引时间：2026-03-01T08:30:15"_s);
+        QVERIFY(page_->rebuild_button->isEnabled());
+        QCOMPARE(page_->rebuild_button->text(), u"更新查询索引"_s);
+        QCOMPARE(column(page_->class_table, 0), (QStringList{u"Z1"_s, u"Z2"_s}));
+        QCOMPARE(column(page_->class_table, 1), (QStringList{u"Z1高一1班"_s, u"Z2"_s}));
+        QCOMPARE(column(page_->class_table, 2), (QStringList{u"张老师"_s, QString()}));
+        QCOMPARE(page_->class_table->item(1, 0)->data(Qt::UserRole).toString(), u"Z2"_s);
+        QVERIFY(page_->export_button->isEnabled());
+
+        // The next dialog starts at the stored folder.
+        page_->select_root();
+        QCOMPARE(ui_.calls.last().content, work_);
+    }
+
+    void search_selection_and_captions()
+    {
+        settings_->data.insert(u"work_root"_s, work_);
+        page_->rebuild();
+
+        page_->query->setText(u"赵"_s);
+        QVERIFY(page_->timer->isActive());
+        QCOMPARE(page_->timer->interval(), 180);
+        QVERIFY(page_->timer->isSingleShot());
+        QCOMPARE(page_->class_table->rowCount(), 2);  // not searched until the timer fires
+        page_->refresh();
+        QCOMPARE(column(page_->class_table, 0), QStringList{u"Z1"_s});
+        QCOMPARE(page_->class_count->text(), u"找到 1 个班级"_s);
+        QCOMPARE(column(page_->student_table, 1), QStringList{u"赵六"_s});
+        QCOMPARE(column(page_->student_table, 4), QStringList{u"是"_s});
+        QCOMPARE(column(page_->student_table, 7), QStringList{u"仅见于寝室名单"_s});
+        QCOMPARE(page_->student_count->text(), u"显示 1 名学生"_s);
+
+        // A selected class shows all its rows, whatever the search text; the class side stays.
+        page_->class_table->selectRow(0);
+        QCOMPARE(column(page_->student_table, 1), (QStringList{u"李华"_s, u"王小明"_s, u"赵六"_s}));
+        QCOMPARE(page_->student_count->text(), u"显示 3 名学生"_s);
+        QCOMPARE(page_->class_count->text(), u"找到 1 个班级"_s);
+        QCOMPARE(page_->student_records.size(), size_t(3));
+
+        page_->query->setText(u"不存在"_s);
+        page_->refresh();
+        QCOMPARE(page_->class_count->text(), u"找到 0 个班级"_s);
+        QCOMPARE(page_->student_table->rowCount(), 0);
+        QCOMPARE(page_->student_count->text(), u"没有匹配的学生或寝室信息。"_s);
+        QVERIFY(!page_->export_button->isEnabled());
+
+        page_->query->setText(u"\u3000 \u3000"_s);
+        page_->refresh();
+        QCOMPARE(page_->class_table->rowCount(), 2);
+        QCOMPARE(page_->student_table->rowCount(), 0);
+        QCOMPARE(page_->student_count->text(), u"选择一个班级查看学生与寝室信息。"_s);
+        QVERIFY(page_->export_button->isEnabled());
+
+        // A class without rows, selected while the box is empty, does not keep an earlier count.
+        page_->class_table->selectRow(0);
+        page_->class_table->selectRow(1);
+        QCOMPARE(page_->student_table->rowCount(), 0);
+        QVERIFY(!page_->student_count->text().contains(u"显示"_s));
+    }
+
+    void unusable_folder_and_failed_rebuild()
+    {
+        const QString gone = dir_.filePath(u"gone"_s);
+        settings_->data.insert(u"work_root"_s, gone);
+        page_->refresh_source();
+        QCOMPARE(page_->source_label->text(), u"原班级信息目录已不可用："_s + gone + u"\n请重新选择目录。"_s);
+        QVERIFY(page_->rebuild_button->isEnabled());
+        page_->rebuild();
+        QCOMPARE(bar_texts(window_.get()), QStringList{u"索引更新失败|所选目录中没有找到“01_班级信息”|7000|error"_s});
+        QVERIFY(page_->rebuild_button->isEnabled());
+        QCOMPARE(page_->rebuild_button->text(), u"更新查询索引"_s);
+        QVERIFY(index_->meta().empty());
+    }
+
+    void export_names_and_results_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix") << u"结果"_s << u"结果.xlsx"_s;
+        QTest::newRow("other suffix") << u"结果.csv"_s << u"结果.xlsx"_s;
+        QTest::newRow("upper-case xlsx") << u"结果.XLSX"_s << u"结果.XLSX"_s;
+        QTest::newRow("dot in a folder name") << u"a.b/结果"_s << u"a.b/结果.xlsx"_s;
+    }
+
+    void export_names_and_results()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        settings_->data.insert(u"work_root"_s, work_);
+        page_->rebuild();
+        close_bars(window_.get());
+        QDir(dir_.path()).mkpath(u"a.b"_s);
+
+        page_->export_result();  // cancelled
+        QCOMPARE(ui_.of(u"save_file_name"_s).size(), 1);
+        const FakeUi::Call call = ui_.of(u"save_file_name"_s).front();
+        QCOMPARE(call.parent, page_);
+        QCOMPARE(call.title, u"导出当前查询结果"_s);
+        QCOMPARE(call.content, QDir::toNativeSeparators(QDir::homePath() + u"/班级信息查询_20260301.xlsx"_s));
+        QCOMPARE(call.filter, u"Excel 工作簿 (*.xlsx)"_s);
+        QVERIFY(fluent::InfoBar::bars(page_).isEmpty());
+
+        ui_.file_name_answers.enqueue(dir_.filePath(chosen));
+        page_->export_result();
+        const QString path = dir_.filePath(written);
+        QCOMPARE(bar_texts(page_),
+                 QStringList{u"导出完成|已保存到 "_s + QDir::toNativeSeparators(path) + u"|5000|success"_s});
+        xlsx::Workbook book(path);
+        auto rows = book.read_sheet(0);
+        xlsx::Row row;
+        int n = 0;
+        while (rows.next(row)) ++n;
+        QCOMPARE(n, 3);
+        QFile::remove(path);
+    }
+
+    void export_failure_shows_the_error()
+    {
+        settings_->data.insert(u"work_root"_s, work_);
+        page_->rebuild();
+        ui_.file_name_answers.enqueue(dir_.filePath(u"missing/结果.xlsx"_s));
+        page_->export_result();
+        const QList<fluent::InfoBar*> bars = fluent::InfoBar::bars(page_);
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars[0]->title(), u"导出失败"_s);
+        QCOMPARE(bars[0]->duration(), 6000);
+        QVERIFY(!bars[0]->content().isEmpty());
+    }
+};
+
+}  // namespace tamsel
+
+QTEST_MAIN(tamsel::TestClassQueryPage)
+#include "test_class_query_page.moc"
