@@ -217,6 +217,24 @@ private slots:
         QVERIFY(index_->meta().empty());
     }
 
+    void damaged_workbook_ends_the_rebuild_with_its_error()
+    {
+        settings_->data.insert(u"work_root"_s, work_);
+        page_->rebuild();
+        close_bars(window_.get());
+        const QString indexed = index_->meta().value(u"indexed_at"_s);
+        test::touch(work_ + u"/01_班级信息/Z2/Z2_学生名单.xlsx"_s, "not a workbook");
+        page_->rebuild();
+        const QList<fluent::InfoBar*> bars = fluent::InfoBar::bars(window_.get());
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(bars[0]->title(), u"索引更新失败"_s);
+        QVERIFY(bars[0]->content().startsWith(u"无法读取工作簿："_s));
+        QVERIFY(page_->rebuild_button->isEnabled());
+        QCOMPARE(page_->rebuild_button->text(), u"更新查询索引"_s);
+        QCOMPARE(index_->meta().value(u"indexed_at"_s), indexed);
+        QCOMPARE(page_->class_table->rowCount(), 2);
+    }
+
     void export_names_and_results_data()
     {
         QTest::addColumn<QString>("chosen");
