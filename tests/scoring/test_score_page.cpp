@@ -529,6 +529,37 @@ private slots:
         QCOMPARE(f.owner.notices.size(), 1u);  // only the first refusal
     }
 
+    void database_failures_reach_an_error_bar()
+    {
+        Fixture f(at(2026, 9, 10),
+                  [](ScoreStore& s) { s.add(scored(u"2026-09-01"_s, u"第1周"_s, u"迟到"_s, u"扣分"_s, 1)); });
+        ScorePage& p = *f.page;
+        // The score file turns into a folder: every later opening fails.
+        QVERIFY(QFile::remove(p.store.path));
+        QVERIFY(QDir().mkdir(p.store.path));
+        const QStringList before = entries(p.item);
+
+        p.direction->setCurrentText(u"加分"_s);
+        QCOMPARE(f.last().title, u"无法读取计分项目"_s);
+        QVERIFY(f.last().error);
+        QCOMPARE(entries(p.item), before);
+
+        p.filter_week->setCurrentText(u"第1周"_s);
+        QCOMPARE(f.last().title, u"无法读取计分明细"_s);
+        QCOMPARE(p.table->rowCount(), 1);
+
+        f.fill(u"第1周"_s, u"Z2101"_s, u"纪律扣分"_s, u"1"_s);
+        p.add_record();
+        QCOMPARE(f.last().title, u"无法保存计分"_s);
+        QCOMPARE(p.points->text(), u"1"_s);
+
+        p.table->setCurrentCell(0, 0);
+        f.owner.fake_ui.confirm_answers.enqueue(true);
+        p.remove_selected();
+        QCOMPARE(f.last().title, u"无法删除计分"_s);
+        QCOMPARE(p.table->rowCount(), 1);
+    }
+
     void week_labelled_like_all_weeks()
     {
         Fixture f(at(2026, 9, 10), [](ScoreStore& s) {
