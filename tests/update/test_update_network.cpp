@@ -158,15 +158,15 @@ void TestUpdateNetwork::redirects()
 
 void TestUpdateNetwork::size_limit_on_a_live_stream()
 {
-    server_->routes.insert("/update.json",
-                           {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close", "{", true});
+    server_->routes.insert("/update.json", {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close",
+                                            "{", true, false, 64 * 1024 * 1024});
     auto manager = make_manager();
     QSignalSpy failed(manager.get(), &UpdateManager::checkFailed);
     manager->check(QString::fromLatin1(server_->url("/update.json")), true);
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
     QCOMPARE(failed.at(0).at(0).toString(), u"更新清单文件过大"_s);
-    // The transfer was abandoned long before the server's bound.
-    QVERIFY2(server_->sent < 8 * 1024 * 1024, QByteArray::number(server_->sent).constData());
+    // The transfer was abandoned long before the server's bound (what is sent beyond the limit sits in buffers).
+    QVERIFY2(server_->sent < 32 * 1024 * 1024, QByteArray::number(server_->sent).constData());
 }
 
 void TestUpdateNetwork::time_out_is_not_a_cancellation()
