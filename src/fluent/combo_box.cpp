@@ -28,14 +28,14 @@ void EditableComboBox::setText(const QString& text)
 
 void EditableComboBox::setPlaceholderText(const QString& text)
 {
-    ComboBox::setPlaceholderText(text);
+    // Only the field shows it: a list placeholder would keep the first entry added from becoming current.
     if (QLineEdit* edit = lineEdit()) edit->setPlaceholderText(text);
 }
 
 QString EditableComboBox::placeholderText() const
 {
     if (const QLineEdit* edit = lineEdit()) return edit->placeholderText();
-    return ComboBox::placeholderText();
+    return {};
 }
 
 }  // namespace fluent

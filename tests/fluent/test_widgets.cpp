@@ -102,6 +102,10 @@ private slots:
         box.setPlaceholderText(QStringLiteral("可选择或输入临时项目，如征文加分"));
         QCOMPARE(box.lineEdit()->placeholderText(), QStringLiteral("可选择或输入临时项目，如征文加分"));
         QCOMPARE(box.placeholderText(), QStringLiteral("可选择或输入临时项目，如征文加分"));
+        // A placeholder must not stop the first entry from becoming current.
+        box.addItems({QStringLiteral("卫生"), QStringLiteral("纪律")});
+        QCOMPARE(box.currentIndex(), 0);
+        QCOMPARE(box.text(), QStringLiteral("卫生"));
     }
 
     void labelsAreSizedBeforeTheyAreShown_data()
