@@ -5,6 +5,8 @@
 #include "core/ui_port.h"
 #include "photo/photo_workflow.h"
 #include "platform/platform.h"
+#include "shell/search_page.h"
+#include "shell/settings_page.h"
 
 #include <QDir>
 
@@ -43,7 +45,8 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
     build_frame();
     build_todo();
     // The class-query step (class index and query page) goes here.
-    // The search page goes here.
+    search_page_ = new SearchPage(*this, this);
+    audit_worker = [this]() -> QThread* { return search_page_->audit_worker(); };
     // Import step: each workflow registers its page as it is built, so this order is the navigation order.
     const auto add_workflow = [this](PhotoWorkflow* flow) {
         workflows_.append(flow);
@@ -62,8 +65,10 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
             notify(u"切换页面失败"_s, QString::fromUtf8(e.what()), true);
         }
     });
-    // The settings page goes here.
-    // The search page's category filter and first search go here.
+    settings_view_ = new SettingsPage(*this, *search_page_, [this](const Archive& a) { set_archive(a); }, this);
+    settings_page_ = settings_view_->page();
+    search_page_->refresh_categories();
+    search_page_->refresh_search();
     setAcceptDrops(true);
     navigationInterface->expand(false);
 }
@@ -130,7 +135,8 @@ void Window::set_archive(const Archive& archive)
 
 void Window::refresh_search()
 {
-    // The search page fills this in.
+    if (search_page_)
+        search_page_->refresh_search();
 }
 
 void Window::switch_to(QWidget* page)

@@ -24,7 +24,9 @@ class QThread;
 namespace tamsel {
 
 class Archive;
+class SearchPage;
 class Settings;
+class SettingsPage;
 
 class Window final : public fluent::FluentWindow, public Owner {
     Q_OBJECT
@@ -51,6 +53,10 @@ public:
 
     // Replaces the archive whole (a change of the archive root).
     void set_archive(const Archive& archive);
+
+    // The archive search page and the settings page (children of the window).
+    SearchPage* search_view() const { return search_page_; }
+    SettingsPage* settings_view() const { return settings_view_; }
 
     // The import workflows as the drop, close and page-switch handling see them, in navigation order. The first one
     // added becomes the active workflow.
@@ -101,6 +107,8 @@ private:
     QList<PhotoWorkflow*> workflows_;
     QList<ImportWorkflow*> import_workflows_;
     QWidget* settings_page_ = nullptr;
+    SearchPage* search_page_ = nullptr;
+    SettingsPage* settings_view_ = nullptr;
 };
 
 // The settings home for `home` (empty: "QelvarTamsel" in the platform's settings base folder).
