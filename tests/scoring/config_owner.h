@@ -28,8 +28,7 @@ public:
 
     QWidget* window_widget() override { return &window; }
 
-    tamsel::NavPage page(const QString& name, const QString& title, const QString&, fluent::FluentIcon,
-                         bool) override
+    tamsel::NavPage page(const QString& name, const QString& title, const QString&, fluent::FluentIcon, bool) override
     {
         auto* area = new fluent::ScrollArea(stack);
         area->setObjectName(name);
