@@ -288,6 +288,10 @@ void ScorePage::build()
 
     // ---- The export commands connect here: export_week_button to the weekly export, export_month_button to the
     // monthly one (each through a guard, with `ctx` as context). ----
+    QObject::connect(export_week_button, &QPushButton::clicked, ctx,
+                     [this] { guarded(u"导出失败"_s, [this] { export_week(); }); });
+    QObject::connect(export_month_button, &QPushButton::clicked, ctx,
+                     [this] { guarded(u"导出失败"_s, [this] { export_month_summary(); }); });
 
     refresh_weeks();
     refresh();

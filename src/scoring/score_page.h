@@ -66,6 +66,9 @@ public:
     void remove_selected();
 
     // ---- The summary export commands (weekly, monthly) are declared here and connected in the constructor. ----
+    // Write the weekly / monthly summary workbook (score_page_export.cpp).
+    void export_week();
+    void export_month_summary();
 
     Owner& owner;
     ClassCodes class_index;

@@ -7,3 +7,7 @@ tamsel_add_test(NAME test_score_export SOURCES test_score_export.cpp LIBS tamsel
 if(TARGET tamsel_summary_template_xlsx)
     add_dependencies(test_score_export tamsel_summary_template_xlsx)
 endif()
+tamsel_add_test(NAME test_score_export_page SOURCES test_score_export_page.cpp fake_owner.h LIBS tamsel_scoring)
+if(TARGET tamsel_summary_template_xlsx)
+    add_dependencies(test_score_export_page tamsel_summary_template_xlsx)
+endif()
