@@ -172,8 +172,8 @@ void export_weekly_summary(const QString& path, const QString& week, const std::
     std::sort(days.begin(), days.end(), [](const QString& a, const QString& b) { return cp_less(a, b); });
     QString label = _date_label(days.first());
     if (days.size() > 1) label += u'-' + _date_label(days.last());
-    _export_summary(path, title_prefix() + week + u"汇总表（"_s + label + u"）"_s, records, class_groups,
-                    grade_colors, template_file);
+    _export_summary(path, title_prefix() + week + u"汇总表（"_s + label + u"）"_s, records, class_groups, grade_colors,
+                    template_file);
 }
 
 int export_monthly_summary(const QString& path, const QString& month, const std::vector<ScoreRecord>& records,

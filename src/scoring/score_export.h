@@ -32,8 +32,8 @@ void export_weekly_summary(const QString& path, const QString& week, const std::
                            const QString& template_file = {});
 
 // Writes the summary of a month's records ("YYYY-MM"), leaving out the weeks in `excluded_weeks`; returns the
-// number of records counted (also those of classes in no group). ValueError "排除所选周次后，本月没有可计入总成绩的记录"
-// when none is left.
+// number of records counted (also those of classes in no group). ValueError
+// "排除所选周次后，本月没有可计入总成绩的记录" when none is left.
 int export_monthly_summary(const QString& path, const QString& month, const std::vector<ScoreRecord>& records,
                            const QSet<QString>& excluded_weeks, const ClassGroups& class_groups = {},
                            const GradeColors& grade_colors = {}, const QString& template_file = {});

@@ -25,11 +25,17 @@ const QString& workbook_filter()
     return filter;
 }
 
-QString proposed(const QString& name) { return QDir::toNativeSeparators(QDir(summary_folder()).filePath(name)); }
+QString proposed(const QString& name)
+{
+    return QDir::toNativeSeparators(QDir(summary_folder()).filePath(name));
+}
 
 }  // namespace
 
-QString summary_folder() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
+QString summary_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
 
 QSet<QString> parse_excluded_weeks(const QString& text)
 {
@@ -50,8 +56,8 @@ void export_week(ScorePage& page, const QString& template_file)
     }
     const QString week = page.filter_week->currentText();
     const std::vector<ScoreRecord> records = page.store.records(week);
-    const QString path = owner.ui().save_file_name(owner.window_widget(), u"导出周汇总"_s,
-                                                   proposed(u"三项竞赛"_s + week + u"汇总表.xlsx"_s), workbook_filter());
+    const QString path = owner.ui().save_file_name(
+        owner.window_widget(), u"导出周汇总"_s, proposed(u"三项竞赛"_s + week + u"汇总表.xlsx"_s), workbook_filter());
     if (path.isEmpty()) return;
     try {
         const json::Object& data = owner.settings().data;
@@ -75,15 +81,15 @@ void export_month_summary(ScorePage& page, const QString& template_file)
         owner.notify(u"月份无效"_s, e.message(), true);
         return;
     }
-    const QString path = owner.ui().save_file_name(owner.window_widget(), u"导出月汇总"_s,
-                                                   proposed(u"三项竞赛"_s + month + u"月汇总表.xlsx"_s),
-                                                   workbook_filter());
+    const QString path =
+        owner.ui().save_file_name(owner.window_widget(), u"导出月汇总"_s,
+                                  proposed(u"三项竞赛"_s + month + u"月汇总表.xlsx"_s), workbook_filter());
     if (path.isEmpty()) return;
     int count = 0;
     try {
         const json::Object& data = owner.settings().data;
-        count = export_monthly_summary(path, month, records, excluded, configured_groups(data),
-                                       configured_colors(data), template_file);
+        count = export_monthly_summary(path, month, records, excluded, configured_groups(data), configured_colors(data),
+                                       template_file);
     } catch (const Error& e) {
         owner.notify(u"导出失败"_s, e.message(), true);
         return;
@@ -93,8 +99,14 @@ void export_month_summary(ScorePage& page, const QString& template_file)
                                           (labels.isEmpty() ? u"无"_s : labels.join(u'、')) + u"。\n"_s + path);
 }
 
-void ScorePage::export_week() { tamsel::export_week(*this); }
+void ScorePage::export_week()
+{
+    tamsel::export_week(*this);
+}
 
-void ScorePage::export_month_summary() { tamsel::export_month_summary(*this); }
+void ScorePage::export_month_summary()
+{
+    tamsel::export_month_summary(*this);
+}
 
 }  // namespace tamsel

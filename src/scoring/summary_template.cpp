@@ -30,8 +30,8 @@ xlsx::Style label_style(const xlsx::Workbook& book, const xlsx::SheetLayout& lay
 
 QString template_path()
 {
-    static const QString path = files::resolve(QDir(QCoreApplication::applicationDirPath())
-                                                   .filePath(u"assets/competition-summary-template.xlsx"_s));
+    static const QString path = files::resolve(
+        QDir(QCoreApplication::applicationDirPath()).filePath(u"assets/competition-summary-template.xlsx"_s));
     return path;
 }
 

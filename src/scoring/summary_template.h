@@ -20,22 +20,22 @@ QString template_path();
 
 // What a summary copies from the template. Every part is an independent copy.
 struct SummaryStyles {
-    xlsx::Style group;        // A1
-    xlsx::Style title;        // D1
-    xlsx::Style corner;       // A4
-    xlsx::Style class_code;   // D4
-    xlsx::Style item;         // A5, right line of C5
-    xlsx::Style dorm;         // A8, right line of C8
-    xlsx::Style value;        // D5
-    xlsx::Style total_label;  // A18, right line of C18
-    xlsx::Style total_value;  // D18
-    std::optional<double> title_height;   // row 1
-    std::optional<double> header_height;  // row 4
-    std::optional<double> item_height;    // row 5
-    std::optional<double> total_height;   // row 18
-    std::optional<double> spacer_height;  // row 19
-    std::array<double, 3> label_widths{}; // columns A-C
-    double class_width = 0;               // column D
+    xlsx::Style group;                     // A1
+    xlsx::Style title;                     // D1
+    xlsx::Style corner;                    // A4
+    xlsx::Style class_code;                // D4
+    xlsx::Style item;                      // A5, right line of C5
+    xlsx::Style dorm;                      // A8, right line of C8
+    xlsx::Style value;                     // D5
+    xlsx::Style total_label;               // A18, right line of C18
+    xlsx::Style total_value;               // D18
+    std::optional<double> title_height;    // row 1
+    std::optional<double> header_height;   // row 4
+    std::optional<double> item_height;     // row 5
+    std::optional<double> total_height;    // row 18
+    std::optional<double> spacer_height;   // row 19
+    std::array<double, 3> label_widths{};  // columns A-C
+    double class_width = 0;                // column D
     xlsx::PageMargins page_margins;
     xlsx::PrintOptions print_options;
 };

@@ -269,8 +269,8 @@ private slots:
         QTest::addColumn<double>("net");
         QTest::newRow("none") << QStringList{} << QString() << 4 << 6.0;
         QTest::newRow("two, sorted") << QStringList{u"第2周"_s, u"第1周"_s} << u"；不含第1周、第2周"_s << 1 << 3.0;
-        QTest::newRow("code-point order") << QStringList{u"第2周"_s, u"第10周"_s} << u"；不含第10周、第2周"_s << 2
-                                          << 4.0;
+        QTest::newRow("code-point order")
+            << QStringList{u"第2周"_s, u"第10周"_s} << u"；不含第10周、第2周"_s << 2 << 4.0;
     }
     void monthly_exclusions()
     {
@@ -343,8 +343,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder + u"/inside"_s));
         QVERIFY_THROWS_EXCEPTION(FileError, export_weekly_summary(folder, kWeek, one, {}, {}, kTemplate));
         QVERIFY(QFileInfo(folder + u"/inside"_s).isDir());
-        QCOMPARE(QDir(out(QString())).entryList({u"*.tmp*"_s, u".*tmp*"_s}, QDir::Files | QDir::Hidden),
-                 QStringList());
+        QCOMPARE(QDir(out(QString())).entryList({u"*.tmp*"_s, u".*tmp*"_s}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void date_label()

@@ -124,17 +124,17 @@ private slots:
             << u"排除所选周次后，本月没有可计入总成绩的记录"_s;
         QTest::newRow("repeated and blank labels") << u"2026-09"_s << u"，第2周,,第2周 ，"_s << true
                                                    << u"月汇总导出完成"_s << u"计入 1 笔；不计入周次：第2周。\n%1"_s;
-        QTest::newRow("one label excluded") << u"2026-09"_s << u"第2周"_s << true << u"月汇总导出完成"_s
-                                            << u"计入 1 笔；不计入周次：第2周。\n%1"_s;
+        QTest::newRow("one label excluded")
+            << u"2026-09"_s << u"第2周"_s << true << u"月汇总导出完成"_s << u"计入 1 笔；不计入周次：第2周。\n%1"_s;
         QTest::newRow("code-point order, enumeration comma is no separator")
             << u"2026-09"_s << u"第2周、第1周,第10周"_s << true << u"月汇总导出完成"_s
             << u"计入 3 笔；不计入周次：第10周、第2周、第1周。\n%1"_s;
-        QTest::newRow("month without records") << u"2026-10"_s << QString() << true << u"导出失败"_s
-                                               << u"排除所选周次后，本月没有可计入总成绩的记录"_s;
+        QTest::newRow("month without records")
+            << u"2026-10"_s << QString() << true << u"导出失败"_s << u"排除所选周次后，本月没有可计入总成绩的记录"_s;
         QTest::newRow("empty month") << QString() << QString() << false << u"月份无效"_s
                                      << u"月份格式应为 YYYY-MM，例如 2026-09"_s;
-        QTest::newRow("impossible month") << u"2026-13"_s << QString() << false << u"月份无效"_s
-                                          << u"请输入有效月份，例如 2026-09"_s;
+        QTest::newRow("impossible month")
+            << u"2026-13"_s << QString() << false << u"月份无效"_s << u"请输入有效月份，例如 2026-09"_s;
     }
     void monthly()
     {
@@ -152,8 +152,8 @@ private slots:
         QCOMPARE(f.dialogs().size(), dialog ? 1 : 0);
         if (dialog) {
             QCOMPARE(f.dialogs().back().title, u"导出月汇总"_s);
-            QCOMPARE(f.dialogs().back().content,
-                     QDir::toNativeSeparators(summary_folder() + u"/三项竞赛"_s + month.trimmed() + u"月汇总表.xlsx"_s));
+            QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(summary_folder() + u"/三项竞赛"_s +
+                                                                          month.trimmed() + u"月汇总表.xlsx"_s));
         }
         QCOMPARE(f.owner.notices.size(), size_t(1));
         QCOMPARE(f.owner.notices.back().title, title);

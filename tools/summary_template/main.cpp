@@ -24,8 +24,14 @@ constexpr quint32 kHeaderFill = 0xDDEBF7;
 constexpr quint32 kDormFill = 0xFCE4D6;
 constexpr quint32 kTotalFill = 0xFFF2CC;
 
-BorderEdge thin() { return BorderEdge{LineStyle::Thin, Color::from_rgb(kLine)}; }
-BorderEdge medium() { return BorderEdge{LineStyle::Medium, Color::from_rgb(kLine)}; }
+BorderEdge thin()
+{
+    return BorderEdge{LineStyle::Thin, Color::from_rgb(kLine)};
+}
+BorderEdge medium()
+{
+    return BorderEdge{LineStyle::Medium, Color::from_rgb(kLine)};
+}
 
 Style base(double size, bool bold)
 {
@@ -83,8 +89,6 @@ void write_template(const QString& path)
 
     Style corner = boxed(11, true);
     corner.fill = Fill::solid(kHeaderFill);
-    corner.border.diagonal = thin();
-    corner.border.diagonal_down = true;
     label(sheet, 4, u"项目\\班级"_s, corner);
 
     Style klass = boxed(11, true);
@@ -92,14 +96,13 @@ void write_template(const QString& path)
     const QStringList classes{u"Z2101"_s, u"Z2102"_s, u"J2101"_s, u"J2102"_s, u"J2103"_s};
     for (int i = 0; i < classes.size(); ++i) sheet.write_text(4, 4 + i, classes[i], klass);
 
-    const QStringList items{u"纪律扣分"_s, u"卫生扣分"_s, u"出勤扣分"_s, u"寝室"_s, u"校服"_s, u"7S"_s,
-                            u"严重违纪扣分"_s, u"纪律优胜"_s, u"卫生优胜"_s, u"校服面貌优胜"_s, u"文明寝室"_s,
-                            u"值周班加分"_s, u"好人好事"_s};
+    const QStringList items{u"纪律扣分"_s, u"卫生扣分"_s,     u"出勤扣分"_s, u"寝室"_s,     u"校服"_s,
+                            u"7S"_s,       u"严重违纪扣分"_s, u"纪律优胜"_s, u"卫生优胜"_s, u"校服面貌优胜"_s,
+                            u"文明寝室"_s, u"值周班加分"_s,   u"好人好事"_s};
     Style item = boxed(11, false);
     Style dorm = item;
     dorm.fill = Fill::solid(kDormFill);
-    Style value = boxed(11, false);
-    value.number_format = u"0.####;-0.####;0"_s;
+    Style value = boxed(11, false);  // "General": net points show as 1.5, -2 or 0
     for (int j = 0; j < items.size(); ++j) {
         const int row = 5 + j;
         label(sheet, row, items[j], row == 8 ? dorm : item);
@@ -110,8 +113,7 @@ void write_template(const QString& path)
     total_label.fill = Fill::solid(kTotalFill);
     total_label.border.top = medium();
     label(sheet, 18, u"总分"_s, total_label);
-    Style total_value = total_label;
-    total_value.number_format = value.number_format;
+    const Style total_value = total_label;
     for (int c = 0; c < classes.size(); ++c) {
         const QString column = QChar(u'D' + c);
         sheet.write_formula(18, 4 + c, u"=SUM("_s + column + u"5:"_s + column + u"17)"_s, total_value);
