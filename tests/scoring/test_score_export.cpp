@@ -301,6 +301,7 @@ private slots:
         QTest::newRow("monthly all excluded") << u"month"_s << u"排除所选周次后，本月没有可计入总成绩的记录"_s;
         QTest::newRow("layout without records") << u"layout"_s << u"当前统计范围没有计分记录"_s;
         QTest::newRow("template missing") << u"template"_s << u"缺少三项竞赛汇总样式母版，请重新安装或构建Tamsel"_s;
+        QTest::newRow("template damaged") << u"damaged"_s << u"无法读取工作簿："_s;
     }
     void refusals()
     {
@@ -313,16 +314,25 @@ private slots:
             old.write("old");
         }
         const QString missing = out(u"nowhere/competition-summary-template.xlsx"_s);
+        const QString damaged = out(u"damaged-template.xlsx"_s);
+        {
+            QFile bad(damaged);
+            QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            bad.write("PK\x03\x04 cut short");
+        }
         const std::vector<ScoreRecord> one{rec(u"2026-09-01"_s, u"第1周"_s, u"Z2101"_s, u"校服"_s, kBonus, 1)};
         try {
             if (kind == u"week") export_weekly_summary(path, kWeek, {}, {}, {}, missing);
             if (kind == u"month") export_monthly_summary(path, u"2026-09"_s, one, {u"第1周"_s}, {}, {}, missing);
             if (kind == u"layout") _export_summary(path, u"t"_s, {}, {}, {}, missing);
             if (kind == u"template") export_weekly_summary(path, kWeek, one, {}, {}, missing);
+            if (kind == u"damaged") export_weekly_summary(path, kWeek, one, {}, {}, damaged);
             QFAIL("no error");
         } catch (const Error& e) {
-            QCOMPARE(e.message(), message);
+            QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
             QCOMPARE(kind == u"template", dynamic_cast<const MissingFileError*>(&e) != nullptr);
+            QCOMPARE(kind == u"damaged", dynamic_cast<const XlsxError*>(&e) != nullptr);
+            QCOMPARE(kind == u"damaged" || kind == u"template", dynamic_cast<const ValueError*>(&e) == nullptr);
         }
         QFile old(path);
         QVERIFY(old.open(QIODevice::ReadOnly));
