@@ -8,7 +8,9 @@
 #include "shell/search_page.h"
 #include "shell/settings_page.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -40,11 +42,12 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
     build_navigation();
     build_settings_home(home);
     build_archive();
-    // The update controller is built here.
+    update_controller = new UpdateController(*this, *settings_, this);
+    connect(update_controller, &UpdateController::trayNotice, this, &Window::updateNotice);
     apply_theme();
     build_frame();
     build_todo();
-    // The class-query step (class index and query page) goes here.
+    build_class_query();
     search_page_ = new SearchPage(*this, this);
     audit_worker = [this]() -> QThread* { return search_page_->audit_worker(); };
     // Import step: each workflow registers its page as it is built, so this order is the navigation order.
@@ -53,7 +56,7 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
         add_import_workflow(flow);
     };
     add_workflow(new PhotoWorkflow(*this, u"三项竞赛"_s, u"三项竞赛记录表"_s, u"competitionArchive"_s, u"三项竞赛"_s));
-    // The score page goes here, between the competition and the attendance pages.
+    build_scores();
     add_workflow(new PhotoWorkflow(*this, u"班主任夜自修早读驻班签到表"_s, u"班主任夜自修早读驻班签到表"_s,
                                    u"attendanceArchive"_s, u"班主任驻班签到"_s));
     add_workflow(new PhotoWorkflow(*this, u"活动照片"_s, u"活动照片"_s, u"activityPhotoArchive"_s, u"活动照片归档"_s,
@@ -65,7 +68,10 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
             notify(u"切换页面失败"_s, QString::fromUtf8(e.what()), true);
         }
     });
-    settings_view_ = new SettingsPage(*this, *search_page_, [this](const Archive& a) { set_archive(a); }, this);
+    settings_view_ = new SettingsPage(
+        *this, *search_page_, [this](const Archive& a) { set_archive(a); }, this,
+        [this](QVBoxLayout* layout) { build_settings_sections(layout); });
+    settings_view_->connect_updates(*update_controller);
     settings_page_ = settings_view_->page();
     search_page_->refresh_categories();
     search_page_->refresh_search();
@@ -121,6 +127,56 @@ void Window::build_todo()
     connect(todo_page, &TodoPage::changed, todo_window.get(), &TodoWindow::refresh);
     connect(todo_window.get(), &TodoWindow::changed, todo_page, &TodoPage::refresh);
     addSubInterface(todo_page, fluent::FluentIcon::CHECKBOX, u"我的待办"_s, fluent::NavigationItemPosition::TOP);
+}
+
+void Window::build_class_query()
+{
+    class_index = std::make_unique<ClassIndex>(QDir(settings_->home).filePath(CLASS_INDEX_FILE_NAME.toString()));
+    class_query_page = new ClassQueryPage(*class_index, *settings_, *ui_, this);
+    // After a rebuild the scoring pages reload their class choices; either may not exist yet.
+    class_query_page->refresh_score_choices = [this] {
+        if (score_page_)
+            score_page_->refresh_class_choices();
+    };
+    class_query_page->refresh_group_choices = [this] {
+        if (competition_config)
+            competition_config->refresh_class_choices();
+    };
+    addSubInterface(class_query_page, fluent::FluentIcon::PEOPLE, u"班级信息查询"_s,
+                    fluent::NavigationItemPosition::TOP);
+}
+
+QStringList Window::indexed_class_codes() const
+{
+    QStringList codes;
+    for (const ClassRecord& record : class_index->classes())
+        codes.append(record.code);
+    return codes;
+}
+
+void Window::build_scores()
+{
+    score_page_ = std::make_unique<ScorePage>(*this, [this] { return indexed_class_codes(); });
+}
+
+void Window::build_settings_sections(QVBoxLayout* layout)
+{
+    layout->addWidget(new fluent::StrongBodyLabel(u"班级信息目录与查询索引"_s));
+    class_query_page->add_settings_controls(layout);
+    layout->addWidget(
+        new fluent::CaptionLabel(u"班级查询页面只负责日常查询；原始 Excel 目录和索引更新在这里维护。"_s));
+    layout->addWidget(new fluent::StrongBodyLabel(u"竞赛班级分组"_s));
+    competition_config =
+        std::make_unique<CompetitionConfigPage>(*this, [this] { return indexed_class_codes(); }, layout);
+}
+
+void Window::hand_over_to_installer()
+{
+    force_exit = true;
+    if (todo_window)
+        todo_window->close();
+    close();
+    QCoreApplication::quit();
 }
 
 void Window::show_todo_window()

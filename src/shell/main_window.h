@@ -6,7 +6,13 @@
 #include "core/owner.h"
 #include "core/ui_port.h"
 #include "fluent/fluent.h"
+#include "classes/class_index.h"
+#include "classes/class_query_page.h"
+#include "scoring/competition_config_page.h"
+#include "scoring/score_page.h"
 #include "todo/todo_page.h"
+#include "update/update_controller.h"
+#include "update/update_host.h"
 #include "todo/todo_store.h"
 #include "todo/todo_window.h"
 
@@ -28,7 +34,7 @@ class SearchPage;
 class Settings;
 class SettingsPage;
 
-class Window final : public fluent::FluentWindow, public Owner {
+class Window final : public fluent::FluentWindow, public Owner, public UpdateHost {
     Q_OBJECT
 
 public:
@@ -47,7 +53,7 @@ public:
     QList<PhotoWorkflow*> workflows() const override { return workflows_; }
     void refresh_search() override;
     QWidget* settings_page() override { return settings_page_; }
-    ScorePage* score_page() override { return nullptr; }
+    ScorePage* score_page() override { return score_page_.get(); }
     void switch_to(QWidget* page) override;
     UiPort& ui() override { return *ui_; }
 
@@ -75,6 +81,17 @@ public:
     bool minimize_to_tray = false;
     // A close is a real close, subject to the busy checks (tray quit, installer hand-over).
     bool force_exit = false;
+    // UpdateHost
+    bool is_visible() const override { return isVisible(); }
+    bool busy() const override { return audit_running() || import_running() || capture_pending(); }
+    void hand_over_to_installer() override;
+    UpdateController* update_controller = nullptr;  // Qt child of the window
+
+    std::unique_ptr<ClassIndex> class_index;
+    ClassQueryPage* class_query_page = nullptr;  // Qt child of the window
+    // The competition-group section of the settings page.
+    std::unique_ptr<CompetitionConfigPage> competition_config;
+
     // Shows the four-quadrant board normal, raised and active (the page's board button and the tray).
     void show_todo_window();
     std::unique_ptr<TodoStore> todo_store;    // declared before todo_window, so it outlives the board
@@ -100,6 +117,10 @@ private:
     void apply_theme();
     void build_frame();
     void build_todo();
+    void build_class_query();
+    void build_scores();
+    void build_settings_sections(QVBoxLayout* layout);
+    QStringList indexed_class_codes() const;
 
     std::unique_ptr<UiPort> ui_;
     std::unique_ptr<Settings> settings_;
@@ -108,6 +129,7 @@ private:
     QList<ImportWorkflow*> import_workflows_;
     QWidget* settings_page_ = nullptr;
     SearchPage* search_page_ = nullptr;
+    std::unique_ptr<ScorePage> score_page_;
     SettingsPage* settings_view_ = nullptr;
 };
 

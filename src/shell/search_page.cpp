@@ -2,6 +2,8 @@
 
 #include "shell/search_page.h"
 
+#include "scoring/score_page.h"
+
 #include "core/text.h"
 #include "core/ui_helpers.h"
 #include "fluent/fluent.h"
@@ -274,7 +276,10 @@ void SearchPage::score_selected()
         owner_.notify(u"不能录入"_s, u"只有三项竞赛归档材料可以关联计分。"_s, true);
         return;
     }
-    // The score page's prefill_record(*record) and the switch to its page come here with the scoring subsystem.
+    if (ScorePage* scores = owner_.score_page()) {
+        scores->prefill_record(*record);
+        owner_.switch_to(scores->page);
+    }
 }
 
 void SearchPage::archive_switched()

@@ -10,6 +10,7 @@
 #include "fluent/fluent.h"
 #include "shell/search_helpers.h"
 #include "shell/search_page.h"
+#include "update/update_controller.h"
 
 #include <QDir>
 #include <QUrl>
@@ -34,7 +35,8 @@ bool update_address_allowed(const QString& address)
     return trimmed.isEmpty() || trimmed.toLower().startsWith(u"https://"_s);
 }
 
-SettingsPage::SettingsPage(Owner& owner, SearchPage& search, ArchiveSetter set_archive, QObject* parent)
+SettingsPage::SettingsPage(Owner& owner, SearchPage& search, ArchiveSetter set_archive, QObject* parent,
+                           const Sections& sections)
     : QObject(parent), owner_(owner), search_(search), set_archive_(std::move(set_archive))
 {
     const NavPage nav =
@@ -44,11 +46,9 @@ SettingsPage::SettingsPage(Owner& owner, SearchPage& search, ArchiveSetter set_a
     layout_ = nav.layout;
 
     build_root_rows();
-    // The class-information section comes here, with the class-query subsystem: a StrongBodyLabel
-    // "班级信息目录与查询索引", ClassQueryPage::add_settings_controls(layout_), and a CaptionLabel
-    // "班级查询页面只负责日常查询；原始 Excel 目录和索引更新在这里维护。".
-    // The competition-group section follows, with the scoring subsystem: a StrongBodyLabel "竞赛班级分组" and the
-    // CompetitionConfigPage built on this layout (held by the window as competition_config).
+    // The class-information section, then the competition-group section.
+    if (sections)
+        sections(layout_);
     build_update_rows();
     build_appearance_rows();
 }
@@ -70,7 +70,9 @@ void SettingsPage::build_update_rows()
 {
     const json::Object& data = owner_.settings().data;
     layout_->addWidget(new fluent::StrongBodyLabel(u"软件更新"_s));
-    // The version line "当前版本：" + the update controller's version comes here, with the update subsystem.
+    update_version = new fluent::BodyLabel(u"当前版本："_s + current_version());
+    update_version->setTextFormat(Qt::PlainText);
+    layout_->addWidget(update_version);
 
     update_url = new fluent::LineEdit();
     update_url->setPlaceholderText(u"https://updates.example.com/qelvar/update.json"_s);
@@ -84,15 +86,14 @@ void SettingsPage::build_update_rows()
 
     auto* save = new fluent::PushButton(fluent::FluentIcon::SAVE, u"保存更新设置"_s);
     connect(save, &QPushButton::clicked, this, [this] { save_update_settings(); });
-    // The PrimaryPushButton "立即检查更新" (icon UPDATE, handler check_for_updates) joins this row, after the save
-    // button, with the update subsystem.
-    layout_->addLayout(row(save));
+    auto* check = new fluent::PrimaryPushButton(fluent::FluentIcon::UPDATE, u"立即检查更新"_s);
+    connect(check, &QPushButton::clicked, this, &SettingsPage::check_for_updates);
+    layout_->addLayout(row(save, check));
 
     update_status =
         new fluent::CaptionLabel(update_url->text().isEmpty() ? u"尚未配置更新清单地址。"_s : u"可以检查更新。"_s);
     update_status->setWordWrap(true);
     update_status->setTextFormat(Qt::PlainText);
-    // The update controller's statusChanged is connected to update_status->setText here, with the update subsystem.
     layout_->addWidget(update_status);
 }
 
@@ -118,6 +119,13 @@ void SettingsPage::build_appearance_rows()
     notes->setWordWrap(true);
     layout_->addWidget(notes);
     layout_->addStretch();
+}
+
+void SettingsPage::connect_updates(UpdateController& controller)
+{
+    update_version->setText(u"当前版本："_s + controller.version());
+    connect(&controller, &UpdateController::statusChanged, update_status, &QLabel::setText);
+    check_manual = [&controller] { controller.check_manual(); };
 }
 
 QString SettingsPage::stored_address() const

@@ -26,6 +26,7 @@ namespace tamsel {
 
 class Archive;
 class SearchPage;
+class UpdateController;
 
 class SettingsPage final : public QObject {
     Q_OBJECT
@@ -34,7 +35,14 @@ public:
     using ArchiveSetter = std::function<void(const Archive& archive)>;
 
     // Builds the page at the bottom of the navigation. Applies, stores and saves nothing.
-    SettingsPage(Owner& owner, SearchPage& search, ArchiveSetter set_archive, QObject* parent = nullptr);
+    // Appends the sections of other subsystems (class information, competition groups) at their place.
+    using Sections = std::function<void(QVBoxLayout* layout)>;
+
+    SettingsPage(Owner& owner, SearchPage& search, ArchiveSetter set_archive, QObject* parent = nullptr,
+                 const Sections& sections = {});
+
+    // Shows the controller's version, follows its status texts and makes "立即检查更新" run its manual check.
+    void connect_updates(UpdateController& controller);
 
     // Validates, stores and saves the update address and the automatic-check switch; true when saved.
     bool save_update_settings();
@@ -54,6 +62,7 @@ public:
     std::function<void()> check_manual;
 
     fluent::BodyLabel* root_label = nullptr;
+    fluent::BodyLabel* update_version = nullptr;
     fluent::LineEdit* update_url = nullptr;
     fluent::CheckBox* auto_updates = nullptr;
     fluent::CaptionLabel* update_status = nullptr;

@@ -45,13 +45,16 @@ TrayController::TrayController(QApplication* app_, Window* window_, const QIcon&
     menu = std::make_unique<QMenu>();
     open_action = new QAction(u"打开主窗口"_s, menu.get());
     todo_action = new QAction(u"打开我的待办"_s, menu.get());
-    // The update check ("检查软件更新") adds its action here.
+    update_action = new QAction(u"检查软件更新"_s, menu.get());
     quit_action = new QAction(u"退出程序"_s, menu.get());
     connect(open_action, &QAction::triggered, this, [this] { guarded([this] { restore_main(); }); });
     connect(todo_action, &QAction::triggered, this, [this] { guarded([this] { window->show_todo_window(); }); });
+    connect(update_action, &QAction::triggered, this,
+            [this] { guarded([this] { window->update_controller->check_manual(); }); });
     connect(quit_action, &QAction::triggered, this, [this] { guarded([this] { quit_application(); }); });
     menu->addAction(open_action);
     menu->addAction(todo_action);
+    menu->addAction(update_action);
     menu->addSeparator();
     menu->addAction(quit_action);
     tray->set_context_menu(menu.get());

@@ -42,6 +42,7 @@ public:
     std::unique_ptr<QMenu> menu;
     QAction* open_action = nullptr;
     QAction* todo_action = nullptr;
+    QAction* update_action = nullptr;
     QAction* quit_action = nullptr;
     // Ends the event loop; tests replace it.
     std::function<void()> quit;

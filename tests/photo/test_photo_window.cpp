@@ -64,8 +64,9 @@ private slots:
         for (const fluent::NavigationItem* item : window.navigationInterface->items()) routes << item->routeKey();
         const qsizetype at = routes.indexOf(u"competitionArchive"_s);
         QVERIFY(at >= 0);
-        QCOMPARE(routes.mid(at, 3),
-                 (QStringList{u"competitionArchive"_s, u"attendanceArchive"_s, u"activityPhotoArchive"_s}));
+        // The score page sits between the competition and the attendance pages.
+        QCOMPARE(routes.mid(at, 4), (QStringList{u"competitionArchive"_s, u"competitionScores"_s, u"attendanceArchive"_s,
+                                                 u"activityPhotoArchive"_s}));
 
         // At first drops go to the competition page.
         const QString photo = write_image(home.filePath(u"照片.png"_s));

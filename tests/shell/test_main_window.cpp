@@ -202,7 +202,10 @@ private slots:
         QCOMPARE(window.import_workflows().size(), 3);
         QCOMPARE(window.active_workflow, window.import_workflows().first());
         QVERIFY(window.settings_page());
-        QVERIFY(!window.score_page());
+        QVERIFY(window.score_page());
+        QVERIFY(window.class_index);
+        QVERIFY(window.competition_config);
+        QVERIFY(window.update_controller);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.navigationInterface->isExpanded());
@@ -224,13 +227,13 @@ private slots:
             texts << item->text();
             positions << item->position();
         }
-        // The window's own pages come first: the to-do page, the search page, then the import pages; its settings
-        // page opens the bottom section.
-        QCOMPARE(routes, QStringList({u"todoManager"_s, u"archiveSearch"_s, u"competitionArchive"_s,
-                                      u"attendanceArchive"_s, u"activityPhotoArchive"_s, u"firstPage"_s, u"secondPage"_s,
-                                      u"toolSettings"_s, u"bottomPage"_s}));
-        QCOMPARE(texts, QStringList({u"我的待办"_s, u"档案查找"_s, u"三项竞赛"_s, u"班主任驻班签到"_s, u"活动照片归档"_s,
-                                     u"第一页"_s, u"第二页"_s, u"设置与扩展"_s, u"设置与扩展"_s}));
+        // The window's own eight pages come first, in their order, with the settings page opening the bottom section.
+        QCOMPARE(routes, QStringList({u"todoManager"_s, u"classQuery"_s, u"archiveSearch"_s, u"competitionArchive"_s,
+                                      u"competitionScores"_s, u"attendanceArchive"_s, u"activityPhotoArchive"_s,
+                                      u"firstPage"_s, u"secondPage"_s, u"toolSettings"_s, u"bottomPage"_s}));
+        QCOMPARE(texts, QStringList({u"我的待办"_s, u"班级信息查询"_s, u"档案查找"_s, u"三项竞赛"_s, u"三项竞赛计分"_s,
+                                     u"班主任驻班签到"_s, u"活动照片归档"_s, u"第一页"_s, u"第二页"_s, u"设置与扩展"_s,
+                                     u"设置与扩展"_s}));
         QCOMPARE(positions.last(), fluent::NavigationItemPosition::BOTTOM);
         QCOMPARE(positions.first(), fluent::NavigationItemPosition::TOP);
 

@@ -57,7 +57,7 @@ private slots:
         QStringList entries;
         for (const QAction* action : tray.menu->actions())
             entries << (action->isSeparator() ? u"-"_s : action->text());
-        QCOMPARE(entries, QStringList({u"打开主窗口"_s, u"打开我的待办"_s, u"-"_s, u"退出程序"_s}));
+        QCOMPARE(entries, QStringList({u"打开主窗口"_s, u"打开我的待办"_s, u"检查软件更新"_s, u"-"_s, u"退出程序"_s}));
         tray.todo_action->trigger();
         QVERIFY(window_->todo_window->isVisible());
         QVERIFY(!tray.menu->parent());
