@@ -1,7 +1,8 @@
 // The import page's form: what each page shows, the naming preview and the batch description it builds, the
 // required fields checked before an import, and the queue of files with its list and preview.
 
-#include "fake_owner.h"
+#include "../support/fake_owner.h"
+#include "photo/photo_workflow.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
+using tamsel::FakeOwner;
 using tamsel::PhotoWorkflow;
 
 namespace {

@@ -1,10 +1,11 @@
 // Batches through the real archive and import worker: counts, what stays queued, the failure report, several pages
 // importing at once; and the hand-off of each page to its camera window.
 
+#include "../support/fake_owner.h"
 #include "core/sqlite.h"
 #include "fake_camera_port.h"
-#include "fake_owner.h"
 #include "photo/camera_dialog.h"
+#include "photo/photo_workflow.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
+using tamsel::FakeOwner;
 using tamsel::PhotoWorkflow;
 
 namespace {
@@ -146,7 +148,7 @@ private slots:
         owner.build_workflows();
         PhotoWorkflow* w = activity(owner);
         QDir(owner.home.path()).mkdir(u"最近导入错误.txt"_s);  // a folder in the report's place
-        owner.refresh_error = [] { throw tamsel::DatabaseError(u"database is locked"_s); };
+        owner.on_refresh = [] { throw tamsel::DatabaseError(u"database is locked"_s); };
         const QString bad = write_bytes(owner.home.filePath(u"bad.jpg"_s), "x");
         w->add_files({bad});
         w->import_files();

@@ -1,2 +1,2 @@
-tamsel_add_test(NAME test_competition_config_page SOURCES test_competition_config_page.cpp config_owner.h
+tamsel_add_test(NAME test_competition_config_page SOURCES test_competition_config_page.cpp ../support/fake_owner.h
     LIBS tamsel_scoring)

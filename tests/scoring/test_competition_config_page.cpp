@@ -1,6 +1,6 @@
 // The class-group section through its operations and buttons, with a fake owner over a temporary settings home.
 
-#include "config_owner.h"
+#include "../support/fake_owner.h"
 
 #include "core/competition_groups.h"
 #include "core/error.h"
@@ -57,7 +57,7 @@ QStringList codes_of(const json::Value& list)
 
 // The section on a plain widget's layout, as the settings page hosts it.
 struct Fixture {
-    ConfigOwner owner;
+    FakeOwner owner;
     QWidget host;
     QVBoxLayout* layout = new QVBoxLayout(&host);
     QStringList indexed;
@@ -424,7 +424,7 @@ void TestCompetitionConfigPage::class_index_failure()
     QCOMPARE(p.class_code->text(), u"Z2201"_s);
 
     // At construction the failure reaches the caller.
-    ConfigOwner owner;
+    FakeOwner owner;
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
     QVERIFY_THROWS_EXCEPTION(

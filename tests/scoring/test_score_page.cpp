@@ -1,6 +1,6 @@
 // The score page through its public operations, with a fake owner, scripted dialogs and a fixed clock.
 
-#include "fake_owner.h"
+#include "../support/fake_owner.h"
 
 #include "core/competition_groups.h"
 #include "core/error.h"

@@ -1,66 +1,35 @@
 #pragma once
 
-// A main window stand-in for the search and settings pages: real settings and archive in a temporary home, pages
-// in a plain stack, message bars recorded, dialogs and the desktop answered by a FakeUi; and archived photos made
-// from small generated images.
+// The main window stand-in for the search and settings pages, and archived photos made from small generated images.
 
-#include "../support/fake_ui.h"
-#include "core/archive.h"
-#include "core/owner.h"
-#include "core/settings.h"
+#include "../support/fake_owner.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "fluent/fluent.h"
 #include "photo/photo_workflow.h"
 #include "shell/search_page.h"
 #include "shell/settings_page.h"
 
 #include <QDir>
 #include <QImage>
-#include <QStackedWidget>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
-
-#include <memory>
-#include <vector>
 
 namespace tamsel::test {
 
-struct Notice {
-    QString title;
-    QString message;
-    bool error = false;
-};
-
-class PagesOwner final : public Owner {
+// The shared fake owner with the search and settings pages built on it.
+class PagesOwner final : public FakeOwner {
 public:
-    PagesOwner()
-        : settings_(home.filePath(QStringLiteral("settings"))),
-          archive_(std::make_unique<Archive>(home.filePath(QStringLiteral("archive"))))
+    PagesOwner() : FakeOwner(QStringLiteral("settings"))
     {
         window.resize(1100, 800);
-        stack = new QStackedWidget(&window);
+        on_refresh = [this] {
+            if (search) search->refresh_search();
+        };
     }
 
     ~PagesOwner() override
     {
-        // Pages first (the search page waits for its audit), then the workflows.
+        // Pages first (the search page waits for its audit); the workflows go with the base.
         delete settings_page_obj;
         delete search;
-        qDeleteAll(flows);
-    }
-
-    // The three import workflows in the window's order (their pages come before the search page's here; only
-    // their categories matter to these tests).
-    void build_workflows()
-    {
-        flows << new PhotoWorkflow(*this, QStringLiteral("三项竞赛"), QStringLiteral("三项竞赛记录表"),
-                                   QStringLiteral("competitionArchive"), QStringLiteral("三项竞赛"));
-        flows << new PhotoWorkflow(*this, QStringLiteral("班主任夜自修早读驻班签到表"),
-                                   QStringLiteral("班主任夜自修早读驻班签到表"), QStringLiteral("attendanceArchive"),
-                                   QStringLiteral("班主任驻班签到"));
-        flows << new PhotoWorkflow(*this, QStringLiteral("活动照片"), QStringLiteral("活动照片"),
-                                   QStringLiteral("activityPhotoArchive"), QStringLiteral("活动照片归档"), false);
     }
 
     SearchPage& build_search()
@@ -72,45 +41,9 @@ public:
     SettingsPage& build_settings()
     {
         settings_page_obj = new SettingsPage(*this, *search, [this](const Archive& a) { set_archive(a); });
+        settings_widget = settings_page_obj->page();
         return *settings_page_obj;
     }
-
-    QWidget* window_widget() override { return &window; }
-
-    NavPage page(const QString& name, const QString& title, const QString& subtitle, fluent::FluentIcon,
-                 bool bottom) override
-    {
-        auto* area = new fluent::ScrollArea(stack);
-        area->setObjectName(name);
-        area->setWidgetResizable(true);
-        auto* content = new QWidget();
-        auto* layout = new QVBoxLayout(content);
-        layout->addWidget(new fluent::TitleLabel(title, content));
-        layout->addWidget(new fluent::BodyLabel(subtitle, content));
-        area->setWidget(content);
-        stack->addWidget(area);
-        pages.append({name, title, subtitle, bottom});
-        return {area, layout};
-    }
-
-    void notify(const QString& title, const QString& message, bool error) override
-    {
-        notices.push_back({title, message, error});
-    }
-
-    Settings& settings() override { return settings_; }
-    Archive& archive() override { return *archive_; }
-    QList<PhotoWorkflow*> workflows() const override { return flows; }
-    void refresh_search() override
-    {
-        if (search) search->refresh_search();
-    }
-    QWidget* settings_page() override { return settings_page_obj ? settings_page_obj->page() : nullptr; }
-    ScorePage* score_page() override { return nullptr; }
-    void switch_to(QWidget* page) override { stack->setCurrentWidget(page); }
-    UiPort& ui() override { return fake_ui; }
-
-    void set_archive(const Archive& archive) { archive_ = std::make_unique<Archive>(archive); }
 
     // Writes a small image that differs from every other one made here, for Archive::add.
     QString make_image(const QString& name)
@@ -145,28 +78,12 @@ public:
         });
     }
 
-    QString absolute(const PhotoRecord& record) const { return archive_->root + u'/' + record.path; }
+    QString absolute(const PhotoRecord& record) { return archive().root + u'/' + record.path; }
 
-    struct PageEntry {
-        QString name;
-        QString title;
-        QString subtitle;
-        bool bottom;
-    };
-
-    QTemporaryDir home;
-    QWidget window;
-    QStackedWidget* stack = nullptr;
-    QList<PhotoWorkflow*> flows;
-    QList<PageEntry> pages;
-    std::vector<Notice> notices;
-    FakeUi fake_ui;
     SearchPage* search = nullptr;
     SettingsPage* settings_page_obj = nullptr;
 
 private:
-    Settings settings_;
-    std::unique_ptr<Archive> archive_;
     int images_ = 0;
 };
 
