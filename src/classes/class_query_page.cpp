@@ -52,12 +52,6 @@ const std::array<std::pair<QStringView, QStringView>, 8> kStudentTable{{
 const QString kPrompt = u"选择一个班级查看学生与寝室信息。"_s;
 const QString kSearchFailed = u"查询失败"_s;
 
-void themed(QWidget* widget, const QString& light, const QString& dark)
-{
-    fluent::setCustomStyleSheet(widget, light, dark);
-    fluent::addStyleSheet(widget, fluent::CustomStyleSheet(widget));
-}
-
 template <size_t N>
 void set_headings(QTableWidget* table, const std::array<std::pair<QStringView, QStringView>, N>& columns)
 {
@@ -97,18 +91,7 @@ bool guarded(QWidget* parent, const QString& title, int ms, F&& work)
 ClassQueryPage::ClassQueryPage(ClassIndex& class_index, Settings& app_settings, UiPort& ui, QWidget* parent, Clock now)
     : fluent::ScrollArea(parent), index(class_index), settings(app_settings), ui_(ui), now_(std::move(now))
 {
-    setObjectName(u"classQuery"_s);
-    setWidgetResizable(true);
-    auto* content = new QWidget();
-    content->setObjectName(u"classQueryContent"_s);
-    themed(this, u"QScrollArea {border: none; background: #f5f5f5;}"_s,
-           u"QScrollArea {border: none; background: #202020;}"_s);
-    themed(content, u"QWidget#classQueryContent {background: #f5f5f5;}"_s,
-           u"QWidget#classQueryContent {background: #202020;}"_s);
-
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(28, 24, 28, 24);
-    layout->setSpacing(14);
+    const auto [content, layout] = page_body(this, u"classQuery"_s, 14);
 
     query = new fluent::SearchLineEdit();
     query->setPlaceholderText(u"输入班级代码、班名、班主任、教室、学生姓名、学号或寝室"_s);

@@ -1,8 +1,35 @@
 #include "core/ui_helpers.h"
 
 #include "fluent/calendar_picker.h"
+#include "fluent/fluent.h"
+
+#include <QVBoxLayout>
 
 namespace tamsel {
+
+void themed(QWidget* widget, const QString& light, const QString& dark)
+{
+    fluent::setCustomStyleSheet(widget, light, dark);
+    fluent::addStyleSheet(widget, fluent::CustomStyleSheet(widget));
+}
+
+PageBody page_body(fluent::ScrollArea* area, const QString& name, int spacing)
+{
+    area->setObjectName(name);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget();
+    const QString content_name = name + QStringLiteral("Content");
+    content->setObjectName(content_name);
+    themed(area, QStringLiteral("QScrollArea {border: none; background: #f5f5f5;}"),
+           QStringLiteral("QScrollArea {border: none; background: #202020;}"));
+    themed(content, QStringLiteral("QWidget#") + content_name + QStringLiteral(" {background: #f5f5f5;}"),
+           QStringLiteral("QWidget#") + content_name + QStringLiteral(" {background: #202020;}"));
+
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(28, 24, 28, 24);
+    layout->setSpacing(spacing);
+    return {content, layout};
+}
 
 fluent::FastCalendarPicker* date_picker(const QDate& today)
 {

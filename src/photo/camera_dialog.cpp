@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/ui_helpers.h"
 #include "fluent/fluent.h"
 
 #include <QCloseEvent>
@@ -49,9 +50,8 @@ void CameraDialog::build(const QString& destination)
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setMinimumSize(820, 620);
     resize(1200, 850);
-    fluent::setCustomStyleSheet(this, u"QDialog#cameraCaptureDialog {background: #f5f5f5;}"_s,
-                                u"QDialog#cameraCaptureDialog {background: #202020;}"_s);
-    fluent::addStyleSheet(this, fluent::CustomStyleSheet(this));
+    themed(this, u"QDialog#cameraCaptureDialog {background: #f5f5f5;}"_s,
+           u"QDialog#cameraCaptureDialog {background: #202020;}"_s);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);

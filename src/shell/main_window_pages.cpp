@@ -2,6 +2,8 @@
 
 #include "shell/main_window.h"
 
+#include "core/ui_helpers.h"
+
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -12,30 +14,13 @@ namespace {
 
 constexpr int kNotifyMs = 7000;
 
-void themed(QWidget* widget, const QString& light, const QString& dark)
-{
-    fluent::setCustomStyleSheet(widget, light, dark);
-    fluent::addStyleSheet(widget, fluent::CustomStyleSheet(widget));
-}
-
 }  // namespace
 
 NavPage Window::page(const QString& name, const QString& title, const QString& subtitle, fluent::FluentIcon icon,
                      bool bottom)
 {
     auto* area = new fluent::ScrollArea(this);
-    area->setObjectName(name);
-    area->setWidgetResizable(true);
-    auto* content = new QWidget();
-    content->setObjectName(name + u"Content"_s);
-    themed(area, u"QScrollArea {border: none; background: #f5f5f5;}"_s,
-           u"QScrollArea {border: none; background: #202020;}"_s);
-    themed(content, u"QWidget#"_s + name + u"Content {background: #f5f5f5;}"_s,
-           u"QWidget#"_s + name + u"Content {background: #202020;}"_s);
-
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(28, 24, 28, 24);
-    layout->setSpacing(16);
+    const auto [content, layout] = page_body(area, name, 16);
     layout->addWidget(new fluent::TitleLabel(title));
     auto* caption = new fluent::BodyLabel(subtitle);
     caption->setWordWrap(true);

@@ -21,12 +21,6 @@ namespace {
 constexpr int kBarMs = 5000;
 const QString kRefreshTitle = u"无法刷新待办"_s;
 
-void themed(QWidget* widget, const QString& light, const QString& dark)
-{
-    fluent::setCustomStyleSheet(widget, light, dark);
-    fluent::addStyleSheet(widget, fluent::CustomStyleSheet(widget));
-}
-
 void fill_quadrants(fluent::ComboBox* box)
 {
     for (const Quadrant& q : QUADRANTS) box->addItem(q.label.toString());
@@ -51,18 +45,7 @@ QString status_text(const TodoRecord& r, const QString& today)
 TodoPage::TodoPage(TodoStore& todo_store, UiPort& ui, QWidget* parent, Clock now)
     : fluent::ScrollArea(parent), store(todo_store), ui_(ui), now_(std::move(now))
 {
-    setObjectName(u"todoManager"_s);
-    setWidgetResizable(true);
-    auto* content = new QWidget();
-    content->setObjectName(u"todoManagerContent"_s);
-    themed(this, u"QScrollArea {border: none; background: #f5f5f5;}"_s,
-           u"QScrollArea {border: none; background: #202020;}"_s);
-    themed(content, u"QWidget#todoManagerContent {background: #f5f5f5;}"_s,
-           u"QWidget#todoManagerContent {background: #202020;}"_s);
-
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(28, 24, 28, 24);
-    layout->setSpacing(16);
+    const auto [content, layout] = page_body(this, u"todoManager"_s, 16);
 
     QWidget* form = build_form();
 

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/text.h"
+#include "core/ui_helpers.h"
 #include "fluent/fluent.h"
 #include "todo/todo_store.h"
 
@@ -42,12 +43,6 @@ QString card_rule(const QString& name, QStringView background, QStringView borde
 {
     return u"QWidget#"_s + name + u" {background: "_s + background + u"; border: 1px solid "_s + border +
            u"; border-radius: 8px;}"_s;
-}
-
-void themed(QWidget* widget, const QString& light, const QString& dark)
-{
-    fluent::setCustomStyleSheet(widget, light, dark);
-    fluent::addStyleSheet(widget, fluent::CustomStyleSheet(widget));
 }
 
 fluent::CaptionLabel* wrapped_caption(const QString& text)
