@@ -18,18 +18,6 @@
 #include <memory>
 #include <optional>
 
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
-#endif
-
 namespace tamsel {
 
 using namespace Qt::StringLiterals;
@@ -51,32 +39,6 @@ QString native(const QString& path)
 [[noreturn]] void file_failure(const QFile& file, const QString& path)
 {
     throw FileError(file.errorString() + u": "_s + native(path));
-}
-
-// Flushes the file's data to the device: a copy that the index names must survive a power loss.
-void sync_file(QFile& file, const QString& path)
-{
-#ifdef Q_OS_WIN
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
-    if (!FlushFileBuffers(handle)) files::throw_system_error(static_cast<int>(GetLastError()), path);
-#else
-    if (::fsync(file.handle()) != 0) files::throw_system_error(errno, path);
-#endif
-}
-
-// Makes a new name in `folder` durable (POSIX needs the folder itself synced; NTFS journals it).
-void sync_folder(const QString& folder)
-{
-#ifndef Q_OS_WIN
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) files::throw_system_error(errno, folder);
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0) files::throw_system_error(error, folder);
-#else
-    Q_UNUSED(folder);
-#endif
 }
 
 struct DigestContextFree {
@@ -138,7 +100,7 @@ QString copy_with_digest(QFile& source, QFile& target, const QString& source_pat
         sha.update(buffer.get(), got);
         if (target.write(buffer.get(), got) != got) file_failure(target, target_path);
     }
-    sync_file(target, target_path);
+    files::sync_file(target);
     target.close();
     if (target.error() != QFileDevice::NoError) file_failure(target, target_path);
     return sha.hex();
@@ -299,7 +261,7 @@ bool Archive::add(const QString& source, const QString& day, const QString& cate
     try {
         const QString digest = copy_with_digest(input, target, source, target_path);
         input.close();
-        sync_folder(QFileInfo(target_path).path());
+        files::sync_folder(QFileInfo(target_path).path());
         const bool added = connect([&](sqlite::Connection& c) {
             std::optional<QString> existing;
             {

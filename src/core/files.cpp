@@ -189,6 +189,16 @@ QString system_error_text(int error_code)
     return platform::system_error_text(error_code);
 }
 
+void sync_file(QFile& file)
+{
+    if (const int error = platform::sync_fd(file.handle()); error != 0) throw_system_error(error, file.fileName());
+}
+
+void sync_folder(const QString& folder)
+{
+    if (const int error = platform::sync_dir(folder); error != 0) throw_system_error(error, folder);
+}
+
 void throw_system_error(int error_code, const QString& path)
 {
     platform::throw_system_error(error_code, path);

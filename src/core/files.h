@@ -9,6 +9,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QFile;
+
 namespace tamsel::files {
 
 // Absolute, with links resolved even when the last parts do not exist (std::filesystem::weakly_canonical),
@@ -38,6 +40,14 @@ bool is_inside(const QString& path, const QString& root);
 
 // Reads the whole file; FileError/MissingFileError on failure.
 QByteArray read_all(const QString& path);
+
+// Flushes the data of an open file to the device (fsync; Windows: FlushFileBuffers), so that what names it may
+// rely on it. Throws FileError with the system's text and the file's name.
+void sync_file(QFile& file);
+
+// Makes the names in `folder` durable (fsync of the folder; nothing on Windows, where NTFS journals names).
+// Throws FileError with the system's text and the folder.
+void sync_folder(const QString& folder);
 
 // Replaces `path` atomically with `data`: writes `temp_path` (default: path + ".tmp") from scratch, flushes and
 // fsyncs it (checked), renames it over `path` and fsyncs the folder. On failure the temporary is removed, the old

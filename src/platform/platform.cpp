@@ -44,19 +44,6 @@ bool is_version(const QString& v)
     return pattern.match(v).hasMatch();
 }
 
-#ifndef Q_OS_WIN
-// fsync of a folder, so that a rename in it survives a power cut.
-int sync_dir(const QString& dir)
-{
-    const QByteArray native = QFile::encodeName(dir);
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = sync_fd(fd);
-    ::close(fd);
-    return error;
-}
-#endif
-
 }  // namespace
 
 void set_app_user_model_id(const QString& id)
@@ -166,6 +153,21 @@ int sync_fd(int fd)
         if (errno != EINTR) return errno;
     }
     return 0;
+#endif
+}
+
+int sync_dir(const QString& dir)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(dir);
+    return 0;
+#else
+    const QByteArray native = QFile::encodeName(dir);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = sync_fd(fd);
+    ::close(fd);
+    return error;
 #endif
 }
 

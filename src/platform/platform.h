@@ -31,6 +31,10 @@ void replace_file(const QString& from, const QString& to);
 // fsync of an open file descriptor (Windows: FlushFileBuffers of the CRT handle); returns 0 or the error code.
 int sync_fd(int fd);
 
+// fsync of a folder, so that a new or renamed name in it survives a power cut (Windows: nothing, NTFS journals
+// names); returns 0 or the error code.
+int sync_dir(const QString& dir);
+
 // The system's text for an errno value (Windows: a GetLastError value).
 QString system_error_text(int error_code);
 

@@ -298,9 +298,13 @@ void UpdateManager::download_done(QNetworkReply* reply)
         if (!file->flush()) {
             download_stop_ = Stop::WriteFailed;
             download_stop_text_ = file->errorString() + u": "_s + QDir::toNativeSeparators(part_path);
-        } else if (const int rc = platform::sync_fd(file->handle()); rc != 0) {
-            download_stop_ = Stop::WriteFailed;
-            download_stop_text_ = platform::system_error_text(rc) + u": "_s + QDir::toNativeSeparators(part_path);
+        } else {
+            try {
+                files::sync_file(*file);
+            } catch (const FileError& e) {
+                download_stop_ = Stop::WriteFailed;
+                download_stop_text_ = e.message();
+            }
         }
     }
     file->close();
