@@ -1,6 +1,7 @@
 // The main window: settings home, theme, frame, the page factory and message bar, and the drop, close and
 // page-switch handling over fake import workflows.
 
+#include "../support/read_file.h"
 #include "busy_thread.h"
 #include "fake_workflow.h"
 
@@ -25,14 +26,9 @@ using namespace Qt::StringLiterals;
 using tamsel::Window;
 using tamsel::test::BusyThread;
 using tamsel::test::FakeWorkflow;
+using tamsel::test::read_file;
 
 namespace {
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool write_file(const QString& path, const QByteArray& bytes)
 {

@@ -1,6 +1,7 @@
 // What the search page does with the archive: the audit and its captions, the clean-up of missing records,
 // opening a photo or its folder, and the CSV export.
 
+#include "../support/read_file.h"
 #include "pages_fixture.h"
 
 #include "shell/search_helpers.h"
@@ -19,14 +20,9 @@
 using namespace Qt::StringLiterals;
 using namespace tamsel;
 using tamsel::test::PagesOwner;
+using tamsel::test::read_file;
 
 namespace {
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool write_file(const QString& path, const QByteArray& bytes)
 {

@@ -1,6 +1,7 @@
 // The settings page: its rows, the update address rules, the manual check's save, the archive switch and the
 // theme.
 
+#include "../support/read_file.h"
 #include "pages_fixture.h"
 
 #include "core/files.h"
@@ -13,14 +14,9 @@
 using namespace Qt::StringLiterals;
 using namespace tamsel;
 using tamsel::test::PagesOwner;
+using tamsel::test::read_file;
 
 namespace {
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString stored(Settings& settings, const QString& key)
 {
