@@ -8,10 +8,8 @@ namespace {
 
 QStringList joined_once(const QStringList& first, const QStringList& second)
 {
-    QStringList out = first;
-    for (const QString& item : second) {
-        if (!out.contains(item)) out.append(item);
-    }
+    QStringList out = first + second;
+    out.removeDuplicates();  // keeps each first occurrence
     return out;
 }
 

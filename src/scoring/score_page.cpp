@@ -29,15 +29,6 @@ const QString kUnlinked = u"未关联归档照片；也可以直接录入。"_s;
 const QString kSeptember = u"2026-09"_s;
 const QString kSeptemberExcluded = u"第1周，第2周"_s;
 
-QStringList unique(const QStringList& list)
-{
-    QStringList out;
-    for (const QString& s : list) {
-        if (!out.contains(s)) out.append(s);
-    }
-    return out;
-}
-
 // Entry 0 current after a refill. The widget layer does this itself, except while a combo box has a placeholder.
 void show_first(QComboBox* box)
 {
@@ -113,11 +104,8 @@ void ScorePage::fill_class_choices()
     for (const auto& [group, codes] : configured_groups(owner.settings().data)) configured += codes;
     QStringList indexed = class_index ? class_index() : QStringList();
     std::sort(indexed.begin(), indexed.end(), [](const QString& a, const QString& b) { return cp_less(a, b); });
-    QStringList choices = configured;
-    for (const QString& code : indexed) {
-        if (!choices.contains(code)) choices.append(code);
-    }
-    choices = unique(choices);
+    QStringList choices = configured + indexed;
+    choices.removeDuplicates();  // keeps each first occurrence
 
     class_code->clear();
     class_code->addItems(choices);
@@ -134,7 +122,8 @@ void ScorePage::fill_items(const QString& dir)
 {
     const QString current = item->text();
     // Read before the field is touched, so a failure leaves it as it was.
-    const QStringList choices = unique(direction_items(dir) + store.items(dir));
+    QStringList choices = direction_items(dir) + store.items(dir);
+    choices.removeDuplicates();
     item->clear();
     item->addItems(choices);
     show_first(item);

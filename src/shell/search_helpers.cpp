@@ -4,7 +4,6 @@
 #include "core/text.h"
 
 #include <QDir>
-#include <QSet>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -111,16 +110,8 @@ QString row_tooltip(const QString& original, const json::Object& details, const 
 
 QStringList category_list(const QStringList& workflow_categories, const QStringList& record_categories)
 {
-    QStringList names;
-    QSet<QString> seen;
-    for (const QStringList* list : {&workflow_categories, &record_categories}) {
-        for (const QString& name : *list) {
-            if (!seen.contains(name)) {
-                seen.insert(name);
-                names.append(name);
-            }
-        }
-    }
+    QStringList names = workflow_categories + record_categories;
+    names.removeDuplicates();  // keeps each first occurrence
     return names;
 }
 
