@@ -11,9 +11,14 @@
 #include "shell/search_helpers.h"
 
 #include <QHeaderView>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <array>
+#include <cstddef>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -23,11 +28,22 @@ namespace {
 
 constexpr int kSearchDelayMs = 250;
 
-// A cell that keeps its text and the row's tooltip itself: no per-item role list to allocate, and the tooltip's
-// escaped form is made only when it is shown. Seven cells of a row share one tooltip text.
+// One table row: its cells and what its tooltip is made of; the seven cells of a row share it. The tooltip itself
+// is composed only when it is shown: a search of the whole archive lists tens of thousands of rows, and few are
+// ever hovered.
+struct RowSource {
+    std::array<QString, 7> cells;
+    QString original;
+    QString note;
+    QString path;
+    QString details;
+};
+
+// A cell reads its text and tooltip from its row: no per-item role list or text to allocate.
 class RecordItem final : public QTableWidgetItem {
 public:
-    RecordItem(const QString& text, const QString& tooltip) : QTableWidgetItem(UserType), text_(text), tooltip_(tooltip)
+    RecordItem(std::shared_ptr<const RowSource> row, int column)
+        : QTableWidgetItem(UserType), row_(std::move(row)), column_(column)
     {
     }
 
@@ -36,9 +52,10 @@ public:
         switch (role) {
             case Qt::DisplayRole:
             case Qt::EditRole:
-                return text_;
+                return row_->cells[static_cast<std::size_t>(column_)];
             case Qt::ToolTipRole:
-                return search::tooltip_markup(tooltip_);
+                return search::tooltip_markup(search::row_tooltip(
+                    row_->original, search::parse_details(row_->details), row_->note, row_->path));
             default:
                 return QTableWidgetItem::data(role);
         }
@@ -46,9 +63,58 @@ public:
 
     QTableWidgetItem* clone() const override { return new RecordItem(*this); }
 
+    // Cells come and go by the hundred thousand with a search of a large archive; fixed-size blocks from a free
+    // list spare the general allocator. The table deletes its cells on the GUI thread, as it creates them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+
 private:
-    QString text_;
-    QString tooltip_;
+    std::shared_ptr<const RowSource> row_;
+    int column_;
+};
+
+union CellBlock {
+    CellBlock* next;
+    alignas(RecordItem) std::byte bytes[sizeof(RecordItem)];
+};
+
+// Blocks are kept for reuse by the next search; the pool grows to the largest table shown.
+CellBlock* free_cells = nullptr;
+
+void* RecordItem::operator new(std::size_t size)
+{
+    if (size != sizeof(CellBlock::bytes))
+        return ::operator new(size);
+    if (!free_cells) {
+        constexpr std::size_t kSlab = 1024;
+        auto* slab = static_cast<CellBlock*>(::operator new(kSlab * sizeof(CellBlock)));
+        for (std::size_t i = kSlab; i-- > 0;) {
+            slab[i].next = free_cells;
+            free_cells = &slab[i];
+        }
+    }
+    CellBlock* block = free_cells;
+    free_cells = block->next;
+    return block;
+}
+
+void RecordItem::operator delete(void* block, std::size_t size)
+{
+    if (size != sizeof(CellBlock::bytes)) {
+        ::operator delete(block, size);
+        return;
+    }
+    auto* cell = static_cast<CellBlock*>(block);
+    cell->next = free_cells;
+    free_cells = cell;
+}
+
+// The three columns read from a record's details. Records share few distinct details texts (the archive hands
+// repeated texts out shared), so each text is parsed once per fill.
+struct DetailCells {
+    QString source;
+    QString area;
+    QString week;
 };
 
 QString day_text(const QDate& date)
@@ -179,10 +245,21 @@ QString SearchPage::category_filter() const
 
 void SearchPage::refresh_categories()
 {
-    QStringList stored;
-    for (const PhotoRecord& record : owner_.archive().search()) {
-        stored.append(record.category);
-    }
+    // Only the stored categories, newest first as the search lists them, each once: reading whole records of a
+    // large archive here would cost as much as the first search.
+    QStringList stored = owner_.archive().connect([](sqlite::Connection& c) {
+        sqlite::Statement statement = c.prepare(u"SELECT category FROM photos ORDER BY day DESC, created DESC"_s);
+        QStringList names;
+        QSet<QString> seen;
+        while (statement.step()) {
+            QString name = statement.text(u"category");
+            if ((names.isEmpty() || names.constLast() != name) && !seen.contains(name)) {
+                seen.insert(name);
+                names.append(std::move(name));
+            }
+        }
+        return names;
+    });
     const QStringList names = search::category_list(workflow_categories(), stored);
     const QString before = category_filter();
     {
@@ -234,21 +311,36 @@ void SearchPage::refresh_search_reported()
 void SearchPage::fill_table(const std::vector<PhotoRecord>& records)
 {
     // Every row is computed before the table is touched, so a failure leaves the table as it was.
-    std::vector<search::RowView> rows;
-    rows.reserve(records.size());
+    // All rows live in one block that the cells share, rather than one allocation per row.
+    auto rows = std::make_shared<std::vector<RowSource>>();
+    rows->reserve(records.size());
+    QHash<QString, DetailCells> parsed;
     for (const PhotoRecord& record : records) {
-        rows.push_back(search::row_view(record, search::status_of(audit_status_, record.id)));
+        auto known = parsed.constFind(record.details);
+        if (known == parsed.cend()) {
+            const json::Object details = search::parse_details(record.details);
+            known = parsed.insert(record.details, {search::shown_source(details), search::shown_area(details),
+                                                   search::detail_week(details)});
+        }
+        rows->push_back({{record.day, record.category, known->source, known->area, known->week,
+                          search::status_of(audit_status_, record.id), search::last_component(record.path)},
+                         record.original,
+                         record.note,
+                         record.path,
+                         record.details});
     }
+    const int count = static_cast<int>(rows->size());
 
     table->setUpdatesEnabled(false);
     table->setRowCount(0);
-    table->setRowCount(static_cast<int>(rows.size()));
+    table->setRowCount(count);
     {
         // The view learns of the new rows above; one repaint below replaces a change signal per cell.
         const QSignalBlocker quiet(table->model());
-        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        for (int i = 0; i < count; ++i) {
+            const std::shared_ptr<const RowSource> row(rows, &(*rows)[static_cast<std::size_t>(i)]);
             for (int j = 0; j < 7; ++j) {
-                table->setItem(i, j, new RecordItem(rows[i].cells[j], rows[i].tooltip));
+                table->setItem(i, j, new RecordItem(row, j));
             }
         }
     }
