@@ -54,8 +54,8 @@ public:
             case Qt::EditRole:
                 return row_->cells[static_cast<std::size_t>(column_)];
             case Qt::ToolTipRole:
-                return search::tooltip_markup(search::row_tooltip(
-                    row_->original, search::parse_details(row_->details), row_->note, row_->path));
+                return search::tooltip_markup(
+                    search::row_tooltip(row_->original, search::parse_details(row_->details), row_->note, row_->path));
             default:
                 return QTableWidgetItem::data(role);
         }
@@ -83,8 +83,7 @@ CellBlock* free_cells = nullptr;
 
 void* RecordItem::operator new(std::size_t size)
 {
-    if (size != sizeof(CellBlock::bytes))
-        return ::operator new(size);
+    if (size != sizeof(CellBlock::bytes)) return ::operator new(size);
     if (!free_cells) {
         constexpr std::size_t kSlab = 1024;
         auto* slab = static_cast<CellBlock*>(::operator new(kSlab * sizeof(CellBlock)));
