@@ -63,50 +63,10 @@ public:
 
     QTableWidgetItem* clone() const override { return new RecordItem(*this); }
 
-    // Cells come and go by the hundred thousand with a search of a large archive; fixed-size blocks from a free
-    // list spare the general allocator. The table deletes its cells on the GUI thread, as it creates them.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size);
-
 private:
     std::shared_ptr<const RowSource> row_;
     int column_;
 };
-
-union CellBlock {
-    CellBlock* next;
-    alignas(RecordItem) std::byte bytes[sizeof(RecordItem)];
-};
-
-// Blocks are kept for reuse by the next search; the pool grows to the largest table shown.
-CellBlock* free_cells = nullptr;
-
-void* RecordItem::operator new(std::size_t size)
-{
-    if (size != sizeof(CellBlock::bytes)) return ::operator new(size);
-    if (!free_cells) {
-        constexpr std::size_t kSlab = 1024;
-        auto* slab = static_cast<CellBlock*>(::operator new(kSlab * sizeof(CellBlock)));
-        for (std::size_t i = kSlab; i-- > 0;) {
-            slab[i].next = free_cells;
-            free_cells = &slab[i];
-        }
-    }
-    CellBlock* block = free_cells;
-    free_cells = block->next;
-    return block;
-}
-
-void RecordItem::operator delete(void* block, std::size_t size)
-{
-    if (size != sizeof(CellBlock::bytes)) {
-        ::operator delete(block, size);
-        return;
-    }
-    auto* cell = static_cast<CellBlock*>(block);
-    cell->next = free_cells;
-    free_cells = cell;
-}
 
 // The three columns read from a record's details. Records share few distinct details texts (the archive hands
 // repeated texts out shared), so each text is parsed once per fill.
