@@ -38,17 +38,6 @@ const std::array<std::pair<QStringView, QStringView>, 8> kClassTable{{
     {u"提交状态", u"submit_status"},
 }};
 
-const std::array<std::pair<QStringView, QStringView>, 8> kStudentTable{{
-    {u"班级代码", u"class_code"},
-    {u"姓名", u"name"},
-    {u"学号", u"student_no"},
-    {u"性别", u"gender"},
-    {u"住校", u"resident"},
-    {u"楼栋", u"building"},
-    {u"寝室", u"room"},
-    {u"备注", u"note"},
-}};
-
 const QString kPrompt = u"选择一个班级查看学生与寝室信息。"_s;
 const QString kSearchFailed = u"查询失败"_s;
 
@@ -104,7 +93,7 @@ ClassQueryPage::ClassQueryPage(ClassIndex& class_index, Settings& app_settings, 
     set_headings(class_table, kClassTable);
     configure_table(class_table, 1);
     student_table = new fluent::TableWidget();
-    set_headings(student_table, kStudentTable);
+    set_headings(student_table, STUDENT_COLUMNS);
     configure_table(student_table, 1);
     class_count = new fluent::CaptionLabel();
     student_count = new fluent::CaptionLabel();
@@ -191,7 +180,7 @@ void ClassQueryPage::class_selected()
 
 void ClassQueryPage::fill_students()
 {
-    fill_table(student_table, student_records, kStudentTable);
+    fill_table(student_table, student_records, STUDENT_COLUMNS);
     if (!student_records.empty())
         student_count->setText(u"显示 "_s + QString::number(student_records.size()) + u" 名学生"_s);
     else if (!strip_ws(query->text()).isEmpty())
