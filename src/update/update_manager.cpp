@@ -264,8 +264,9 @@ void UpdateManager::download_ready()
     const QByteArray data = download_reply_->readAll();
     if (data.isEmpty()) return;
     download_received_ += data.size();
-    // More bytes than were signed can never verify: stop before they fill the disk.
-    if (download_expected_ && download_received_ > *download_expected_) {
+    // More bytes than were signed can never verify: stop before they fill the disk. A size beyond 64 bits allows
+    // no byte at all, since no file can be that long.
+    if (!download_expected_ || download_received_ > *download_expected_) {
         stop_download(Stop::Oversize);
         return;
     }

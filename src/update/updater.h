@@ -174,7 +174,7 @@ private:
     std::unique_ptr<QCryptographicHash> download_hash_;
     std::optional<Manifest> download_manifest_;
     qint64 download_received_ = 0;
-    std::optional<qint64> download_expected_;  // null when `size` is beyond 64 bits (it can never match)
+    std::optional<qint64> download_expected_;  // null when `size` is beyond 64 bits: no byte count can match it
     Stop download_stop_ = Stop::None;
     QString download_stop_text_;
 };

@@ -68,6 +68,7 @@ private slots:
     void download_verified();
     void download_refused_data();
     void download_refused();
+    void download_stopped_when_more_bytes_come_than_signed_data();
     void download_stopped_when_more_bytes_come_than_signed();
     void download_cancelled();
     void download_rules();
@@ -430,19 +431,45 @@ void TestUpdateManager::download_refused()
     QVERIFY(!manager->downloading());
 }
 
+void TestUpdateManager::download_stopped_when_more_bytes_come_than_signed_data()
+{
+    QTest::addColumn<QByteArray>("size");    // the signed size's lexeme
+    QTest::addColumn<qsizetype>("allowed");  // bytes taken before the one that stops the download
+    QTest::newRow("the signed size") << QByteArray("1000") << qsizetype(1000);
+    QTest::newRow("the largest 64-bit size") << QByteArray("9223372036854775807") << qsizetype(-1);
+    // No file can be that long, so no byte can belong to it.
+    QTest::newRow("beyond 64 bits") << QByteArray("9223372036854775808") << qsizetype(0);
+    QTest::newRow("far beyond 64 bits") << QByteArray("100000000000000000000000000000000") << qsizetype(0);
+}
+
 void TestUpdateManager::download_stopped_when_more_bytes_come_than_signed()
 {
+    QFETCH(QByteArray, size);
+    QFETCH(qsizetype, allowed);
     auto manager = make_manager();
     QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
     const QByteArray installer = installer_bytes(1000);
-    manager->download(signed_manifest(u"1.4.0"_s, installer));
+    Manifest m =
+        tamsel::test::sample_manifest(u"1.4.0"_s, u"https://downloads.example.org/setup.exe"_s, sha_hex(installer), 1);
+    m.insert(u"size"_s, json::Value::number(size));
+    manager->download(key_->signed_copy(m));
     QPointer<FakeReply> reply = fetcher_->last();
-    reply->push(installer);
+    QVERIFY(reply);
+    if (allowed > 0) reply->push(installer.left(allowed));
+    if (allowed < 0) {
+        reply->push(installer);  // a size that fits: ends as a plain mismatch once the server stops
+        QVERIFY(!reply->aborted);
+        reply->finish();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), u"安装包大小不一致：预期 9223372036854775807，实际 1000"_s);
+        return;
+    }
     QVERIFY(!reply->aborted);
     reply->push(QByteArray(1, 'x'));
     QVERIFY(reply->aborted);
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.at(0).at(0).toString(), u"安装包大小不一致：预期 1000，实际 1001"_s);
+    QCOMPARE(failed.at(0).at(0).toString(),
+             u"安装包大小不一致：预期 "_s + QString::fromLatin1(size) + u"，实际 "_s + QString::number(allowed + 1));
     QCOMPARE(QDir(dir_->filePath(u"downloads"_s)).entryList(QDir::Files), QStringList());
 }
 
@@ -485,6 +512,9 @@ void TestUpdateManager::download_replaces_earlier_files()
     QSignalSpy finished(manager.get(), &UpdateManager::downloadFinished);
     const QString final_path = dir_->filePath(u"downloads/Qelvar-Tamsel-1.4.0-win64-setup.exe"_s);
     QVERIFY(QDir().mkpath(dir_->filePath(u"downloads"_s)));
+    // Made by an earlier run of the program: the user's alone.
+    QVERIFY(QFile::setPermissions(dir_->filePath(u"downloads"_s),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     for (const QString& path : {final_path, QString(final_path + u".part"_s)}) {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));

@@ -36,6 +36,7 @@ private slots:
     void redirects();
     void size_limit_on_a_live_stream();
     void time_out_is_not_a_cancellation();
+    void enormous_size_does_not_lift_the_cap();
 
 private:
     std::unique_ptr<UpdateManager> make_manager(bool trust = true, int timeout_ms = tamsel::TRANSFER_TIMEOUT_MS);
@@ -187,6 +188,29 @@ void TestUpdateNetwork::time_out_is_not_a_cancellation()
     const QString message = download_failed.at(0).at(0).toString();
     QVERIFY(!message.isEmpty());
     QVERIFY2(message != u"已取消更新下载"_s, qPrintable(message));
+    QCOMPARE(QDir(dir_->filePath(u"downloads"_s)).entryList(QDir::Files), QStringList());
+}
+
+void TestUpdateNetwork::enormous_size_does_not_lift_the_cap()
+{
+    // A signed size beyond 64 bits, and a server that keeps sending: no file can be that long, so the download
+    // stops at once instead of filling the disk.
+    const QByteArray enormous = "100000000000000000000000000000";
+    Manifest m = tamsel::test::sample_manifest(u"1.4.0"_s, QString::fromLatin1(server_->url("/setup.exe")),
+                                               QString(64, u'a'), 1);
+    m.insert(u"size"_s, json::Value::number(enormous));
+    const qint64 bound = 64 * 1024 * 1024;
+    server_->routes.insert("/setup.exe", {"HTTP/1.1 200 OK\r\nConnection: close", "MZ", true, false, bound});
+    auto manager = make_manager();
+    QSignalSpy finished(manager.get(), &UpdateManager::downloadFinished);
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    manager->download(key_->signed_copy(m));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QCOMPARE(finished.count(), 0);
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.startsWith(u"安装包大小不一致：预期 "_s + QString::fromLatin1(enormous) + u"，实际 "_s),
+             qPrintable(message));
+    QVERIFY2(server_->sent < bound / 2, QByteArray::number(server_->sent).constData());
     QCOMPARE(QDir(dir_->filePath(u"downloads"_s)).entryList(QDir::Files), QStringList());
 }
 
