@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,13 +13,16 @@
 #ifdef Q_OS_WIN
 // clang-format off
 #include <windows.h>
+#include <aclapi.h>
 #include <io.h>
 #include <shobjidl.h>
 // clang-format on
 
 #include <string>
+#include <vector>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -32,19 +34,64 @@ using namespace Qt::StringLiterals;
 
 namespace tamsel::platform {
 
+#ifdef Q_OS_WIN
 namespace {
 
-bool is_version(const QString& v)
+// The SID of the user this process runs as, held in `buffer`; null when the token cannot be read.
+PSID current_user_sid(std::vector<BYTE>& buffer)
 {
-    static const QRegularExpression pattern(u"\\A\\d+\\.\\d+\\.\\d+\\z"_s);
-    // \d matches non-ASCII digits in Unicode mode; the version must be ASCII.
-    for (const QChar c : v) {
-        if (c.unicode() >= 0x80) return false;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    buffer.assign(size, 0);
+    const bool ok = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    CloseHandle(token);
+    return ok ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid : nullptr;
+}
+
+bool is_admin_member()
+{
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size)) return false;
+    BOOL member = FALSE;
+    return CheckTokenMembership(nullptr, sid, &member) && member;
+}
+
+// The user, SYSTEM, the Administrators and CREATOR OWNER (which stands for the user on what the user creates).
+bool is_trusted_sid(PSID sid, PSID user)
+{
+    return EqualSid(sid, user) || IsWellKnownSid(sid, WinLocalSystemSid) ||
+           IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinCreatorOwnerSid);
+}
+
+// No entry lets anyone else put, change or remove files there; inherit-only entries count too, since they would
+// apply to the installer written into the folder.
+bool dacl_is_private(PACL dacl, PSID user)
+{
+    if (!dacl) return false;  // a null DACL grants everyone everything
+    constexpr ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                         WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    ACL_SIZE_INFORMATION info{};
+    if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) return false;
+    for (DWORD i = 0; i < info.AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) return false;
+        const BYTE type = static_cast<ACE_HEADER*>(ace)->AceType;
+        if (type == ACCESS_ALLOWED_ACE_TYPE) {
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+            if ((allowed->Mask & kWriteRights) != 0 && !is_trusted_sid(&allowed->SidStart, user)) return false;
+        } else if (type == ACCESS_ALLOWED_OBJECT_ACE_TYPE || type == ACCESS_ALLOWED_CALLBACK_ACE_TYPE ||
+                   type == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE || type == ACCESS_ALLOWED_COMPOUND_ACE_TYPE) {
+            return false;  // grants we do not read are not trusted
+        }
     }
-    return pattern.match(v).hasMatch();
+    return true;
 }
 
 }  // namespace
+#endif
 
 void set_app_user_model_id(const QString& id)
 {
@@ -67,30 +114,85 @@ QString build_version()
     return QStringLiteral(TAMSEL_VERSION);
 }
 
-QString installed_version(const QString& app_id)
+std::optional<QString> installed_version(const QString& app_id)
 {
 #ifdef Q_OS_WIN
     // The uninstall key carries the id itself, or the id with "_is1" as some installers name it; per user first.
     const std::wstring base = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + app_id.toStdWString();
     for (const std::wstring& key : {base, base + L"_is1"}) {
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            wchar_t buffer[256];
-            DWORD size = sizeof buffer;
-            const LSTATUS rc =
-                RegGetValueW(root, key.c_str(), L"DisplayVersion", RRF_RT_REG_SZ, nullptr, buffer, &size);
-            if (rc == ERROR_SUCCESS) {
-                const QString version = QString::fromWCharArray(buffer);
-                return is_version(version) ? version : u"0.0.0"_s;
-            }
-            if (rc == ERROR_MORE_DATA)  // recorded, but far too long for a version
-                return u"0.0.0"_s;
+            DWORD size = 0;
+            if (RegGetValueW(root, key.c_str(), L"DisplayVersion", RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+                ERROR_SUCCESS)
+                continue;
+            std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+            DWORD got = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+            if (RegGetValueW(root, key.c_str(), L"DisplayVersion", RRF_RT_REG_SZ, nullptr, text.data(), &got) !=
+                ERROR_SUCCESS)
+                continue;
+            return QString::fromWCharArray(text.c_str());  // up to the terminator the call guarantees
         }
     }
-    return u"0.0.0"_s;
+    return std::nullopt;
 #else
     Q_UNUSED(app_id);
-    const QString version = build_version();
-    return is_version(version) ? version : u"0.0.0"_s;
+    return build_version();
+#endif
+}
+
+PrivateDirStatus private_dir_status(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    const auto* name = reinterpret_cast<const wchar_t*>(native.utf16());
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const int error = static_cast<int>(GetLastError());
+        return {is_missing_error(error) ? PrivateDir::Missing : PrivateDir::Failed, error};
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {PrivateDir::Unsafe, 0};
+    std::vector<BYTE> user_buffer;
+    const PSID user = current_user_sid(user_buffer);
+    if (!user) return {PrivateDir::Failed, static_cast<int>(GetLastError())};
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD rc = GetNamedSecurityInfoW(name, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                           &owner, nullptr, &dacl, nullptr, &descriptor);
+    if (rc != ERROR_SUCCESS) return {PrivateDir::Failed, static_cast<int>(rc)};
+    const bool owned =
+        owner && (EqualSid(owner, user) || (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) && is_admin_member()));
+    const bool safe = owned && dacl_is_private(dacl, user);
+    LocalFree(descriptor);
+    return {safe ? PrivateDir::Ok : PrivateDir::Unsafe, 0};
+#else
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        const int error = errno;
+        return {is_missing_error(error) ? PrivateDir::Missing : PrivateDir::Failed, error};
+    }
+    const bool safe = S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return {safe ? PrivateDir::Ok : PrivateDir::Unsafe, 0};
+#endif
+}
+
+int create_private_dir(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    if (!CreateDirectoryW(reinterpret_cast<const wchar_t*>(native.utf16()), nullptr))
+        return static_cast<int>(GetLastError());
+    return 0;
+#else
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0) return errno;
+    // The umask can only have taken bits away, and an owner without write access could not download either.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::fchmod(fd, 0700) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 #endif
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <Qt>
 
+#include <optional>
+
 namespace tamsel::platform {
 
 // SetCurrentProcessExplicitAppUserModelID on Windows (call before the application object exists); no-op elsewhere.
@@ -14,12 +16,35 @@ void set_app_user_model_id(const QString& id);
 // The base folder of the settings home: LOCALAPPDATA when set and not empty, else the user's home folder.
 QString settings_base_dir();
 
-// Windows: the DisplayVersion recorded in the uninstall key of `app_id` (per user, then per machine) when it is
-// major.minor.patch, else "0.0.0". Elsewhere: the build's own version.
-QString installed_version(const QString& app_id);
+// Windows: the DisplayVersion recorded in the uninstall key of `app_id` (per user, then per machine), as recorded,
+// even when it is no version at all (the caller judges it); nullopt when none is recorded. Elsewhere: the build's own
+// version.
+std::optional<QString> installed_version(const QString& app_id);
 
 // The build's own version (major.minor.patch).
 QString build_version();
+
+// A folder that must stay the current user's alone (where a verified installer waits to be started).
+enum class PrivateDir {
+    Ok,       // a real folder, owned by the current user, not writable by anyone else
+    Missing,  // nothing of that name (`error` holds the system's code)
+    Unsafe,   // a link or other reparse point, a file, another owner, or writable by others
+    Failed,   // the status could not be read (`error` holds the system's code)
+};
+struct PrivateDirStatus {
+    PrivateDir state = PrivateDir::Failed;
+    int error = 0;
+};
+
+// Judges `path` itself, never what a link there points to. Windows: the owner must be the current user (or the
+// Administrators group the user belongs to), and no access entry may grant write access to anyone but the user,
+// SYSTEM, the Administrators and CREATOR OWNER.
+PrivateDirStatus private_dir_status(const QString& path);
+
+// Creates the folder `path` (its parent must exist) with access for the owner only: mode 0700 whatever the umask
+// (Windows: the access of the parent, which for the per-user temporary folder is the user's own). Returns 0 or the
+// system's error code; an existing name gives the code for "exists".
+int create_private_dir(const QString& path);
 
 // Qt::CaseInsensitive on Windows only.
 Qt::CaseSensitivity path_case();

@@ -41,7 +41,7 @@ QString notes_text(const json::Value& notes)
 
 QString current_version()
 {
-    return platform::installed_version(APP_ID.toString());
+    return running_version(platform::installed_version(APP_ID.toString()), platform::build_version());
 }
 
 UpdateController::UpdateController(UpdateHost& host, Settings& settings, QObject* parent)
@@ -188,6 +188,14 @@ void UpdateController::_download_finished(const QString& path, const Manifest& m
     if (host_.busy()) {
         host_.ui().inform(host_.window_widget(), u"暂时无法安装"_s,
                           u"请等待当前归档、拍摄或档案核对任务完成后再安装更新。"_s);
+        return;
+    }
+    // The file may have changed since it was verified (the question waits for the user as long as it likes).
+    try {
+        manager->verify_installer(path, manifest);
+    } catch (const Error& e) {
+        emit statusChanged(u"更新下载失败："_s + e.message());
+        host_.ui().inform(host_.window_widget(), u"更新下载失败"_s, e.message());
         return;
     }
     if (!launch_(path)) {

@@ -20,8 +20,8 @@ class DownloadDialog;
 class Settings;
 class UpdateHost;
 
-// The running application's version: the version recorded for the installed application under APP_ID, "0.0.0"
-// when none is recorded.
+// The running application's version: the larger of the version recorded for the installed application under APP_ID
+// and the build's own (running_version).
 QString current_version();
 
 class UpdateController final : public QObject {

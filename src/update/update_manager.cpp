@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -60,6 +61,32 @@ void remove_if_exists(const QString& path)
 QString size_mismatch(const QString& expected, qint64 actual)
 {
     return u"安装包大小不一致：预期 "_s + expected + u"，实际 "_s + format_int(actual);
+}
+
+const QString kDigestMismatch = u"安装包 SHA-256 校验失败，已拒绝安装"_s;
+
+// Refuses `dir` unless it is a real folder of the current user's that nobody else may write to; when `create` is
+// set a missing folder is made so (its parents the ordinary way). Throws ValueError "更新下载目录不安全：<path>", or
+// FileError with the system's text when the folder cannot be made or looked at.
+void require_private_dir(const QString& dir, bool create)
+{
+    platform::PrivateDirStatus status = platform::private_dir_status(dir);
+    if (status.state == platform::PrivateDir::Missing && create) {
+        files::make_dirs(QFileInfo(dir).absolutePath());
+        const int error = platform::create_private_dir(dir);
+        status = platform::private_dir_status(dir);  // also when another process made it first
+        if (status.state == platform::PrivateDir::Missing && error != 0) status.error = error;
+    }
+    switch (status.state) {
+        case platform::PrivateDir::Ok:
+            return;
+        case platform::PrivateDir::Unsafe:
+            throw ValueError(u"更新下载目录不安全："_s + QDir::toNativeSeparators(dir));
+        case platform::PrivateDir::Missing:
+        case platform::PrivateDir::Failed:
+            break;
+    }
+    platform::throw_system_error(status.error, dir);
 }
 
 }  // namespace
@@ -122,6 +149,13 @@ void UpdateManager::check(const QString& manifest_url, bool manual)
 {
     if (checking() || downloading()) {
         if (manual) emit checkFailed(kBusy, true);
+        return;
+    }
+    // A running version the order refuses fails every check; nothing is fetched for it.
+    try {
+        version_key(current_version);
+    } catch (const ValueError& e) {
+        emit checkFailed(e.message(), manual);
         return;
     }
     const QUrl url(strip_ws(manifest_url), QUrl::TolerantMode);
@@ -218,14 +252,14 @@ void UpdateManager::download(const Manifest& manifest)
 void UpdateManager::start_download(const Manifest& manifest)
 {
     verify_manifest(manifest, public_key_);
-    files::make_dirs(download_dir_);
+    require_private_dir(download_dir_, true);
     const QString name = u"Qelvar-Tamsel-"_s + manifest_text(manifest.value(u"version")) + u"-win64-setup.exe"_s;
     const QString final_path = QDir(download_dir_).filePath(name);
     const QString part_path = final_path + u".part"_s;
     remove_if_exists(part_path);
     auto file = std::make_unique<QFile>(part_path);
     // Unbuffered: each chunk reaches the system at once, so a full disk shows at the write that meets it.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         throw FileError(u"无法创建更新下载文件"_s);
 
     download_file_ = std::move(file);
@@ -353,8 +387,40 @@ void UpdateManager::finish_download(QNetworkReply& reply, const QString& part_pa
         throw ValueError(size_mismatch(manifest_text(size), length));
     const QByteArray digest = download_hash_->result().toHex();
     if (QString::fromLatin1(digest) != manifest_text(download_manifest_->value(u"sha256")).toLower())
-        throw ValueError(u"安装包 SHA-256 校验失败，已拒绝安装"_s);
+        throw ValueError(kDigestMismatch);
     platform::replace_file(part_path, download_path);
+}
+
+// ---- the start ---------------------------------------------------------------------------------------------------
+
+void UpdateManager::verify_installer(const QString& path, const Manifest& manifest) const
+{
+    verify_manifest(manifest, public_key_);
+    const QFileInfo info(path);
+    if (QDir::cleanPath(info.absolutePath())
+            .compare(QDir::cleanPath(QFileInfo(download_dir_).absoluteFilePath()), platform::path_case()) != 0)
+        throw ValueError(u"更新下载目录不安全："_s + QDir::toNativeSeparators(info.absolutePath()));
+    require_private_dir(download_dir_, false);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));
+    const json::Value size = manifest.value(u"size");
+    const std::optional<qint64> expected = size.to_int();
+    const qint64 length = file.size();
+    QString mismatch;
+    if (!expected || length != *expected) {
+        mismatch = size_mismatch(manifest_text(size), length);
+    } else {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&file)) throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));
+        if (QString::fromLatin1(hash.result().toHex()) != manifest_text(manifest.value(u"sha256")).toLower())
+            mismatch = kDigestMismatch;
+    }
+    if (mismatch.isEmpty()) return;
+    // A file that is no longer the signed installer must not be started later either.
+    file.close();
+    QFile::remove(path);
+    throw ValueError(mismatch);
 }
 
 }  // namespace tamsel

@@ -272,6 +272,15 @@ bool is_newer(const QString& candidate, const QString& current)
     return a > b;
 }
 
+QString running_version(const std::optional<QString>& recorded, const QString& build)
+{
+    if (!recorded) return build;
+    const std::optional<VersionKey> installed = parse_version(*recorded);
+    if (!installed) return *recorded;  // kept as recorded, so every check names it
+    const std::optional<VersionKey> own = parse_version(build);
+    return own && *own > *installed ? build : *recorded;
+}
+
 QByteArray canonical_manifest(const Manifest& manifest)
 {
     json::Object signed_part;

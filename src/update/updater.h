@@ -62,6 +62,11 @@ VersionKey version_key(const QString& value);
 // True when candidate's key is greater than current's (candidate is keyed first).
 bool is_newer(const QString& candidate, const QString& current);
 
+// The version every check compares with: the larger of the recorded installed version and the build's own, so an
+// older signed release is never offered as an upgrade; no record means the build's version. A record the version
+// order refuses is returned as recorded, and every check then fails with "版本号格式无效：" + it.
+QString running_version(const std::optional<QString>& recorded, const QString& build);
+
 // The bytes the signature covers: the eight signed members only, keys sorted by code point, no white space, texts
 // from their decoded values with non-ASCII written as is, numbers in one normal form. Throws ValueError with the
 // signature message when a text cannot be encoded (a lone surrogate) and the missing-member message when a signed
@@ -131,6 +136,11 @@ public:
     void download(const Manifest& manifest);
     // Aborts the running download, if any; it then fails with "已取消更新下载".
     void cancel_download();
+    // Right before `path` (a finished download) is started: the folder must still be the user's alone and the
+    // file's length and SHA-256, read again, the signed ones. A mismatch removes the file. Throws ValueError with
+    // the user's message (the download mismatch texts, "更新下载目录不安全：…"), FileError when the file cannot be
+    // read.
+    void verify_installer(const QString& path, const Manifest& manifest) const;
 
     bool checking() const { return check_reply_ != nullptr; }
     bool downloading() const { return download_reply_ != nullptr; }

@@ -10,6 +10,11 @@
 
 #include <cerrno>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using namespace tamsel;
 
@@ -21,6 +26,10 @@ private slots:
     void settings_base_dir();
     void path_case();
     void installed_version();
+    void release_version();
+    void private_dir_data();
+    void private_dir();
+    void create_private_dir();
     void replace_file();
     void system_errors();
     void start_detached();
@@ -74,10 +83,125 @@ void TestPlatform::path_case()
 void TestPlatform::installed_version()
 {
     // Outside Windows the build's own version stands in for the installed one.
-    const QString version = platform::installed_version(u"Qelvar.Tamsel"_s);
-    QVERIFY2(QRegularExpression(u"\\A[0-9]+\\.[0-9]+\\.[0-9]+\\z"_s).match(version).hasMatch(), qPrintable(version));
-    QCOMPARE(version, platform::build_version());
-    QVERIFY(version != u"0.0.0"_s);
+    const std::optional<QString> version = platform::installed_version(u"qelvar-tamsel"_s);
+    QVERIFY(version);
+    QVERIFY2(QRegularExpression(u"\\A[0-9]+\\.[0-9]+\\.[0-9]+\\z"_s).match(*version).hasMatch(), qPrintable(*version));
+    QCOMPARE(*version, platform::build_version());
+}
+
+void TestPlatform::release_version()
+{
+    // The version the program reports and the file version of the Windows resource are the release's.
+    QCOMPARE(platform::build_version(), u"0.6.0"_s);
+    QFile rc(QStringLiteral(TAMSEL_VERSION_RC));
+    QVERIFY2(rc.open(QIODevice::ReadOnly), TAMSEL_VERSION_RC);
+    const QByteArray text = rc.readAll();
+    for (const char* line : {"FILEVERSION 0,6,0,0\n", "PRODUCTVERSION 0,6,0,0\n",
+                             "VALUE \"FileVersion\", \"0.6.0.0\"\n", "VALUE \"ProductVersion\", \"0.6.0\"\n"})
+        QVERIFY2(text.contains(line), line);
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// A folder (or what stands in its place) as a test case needs it; false with `why` set when the case cannot be
+// arranged here.
+bool arrange(const QString& kind, const QString& path, const QString& elsewhere, QString& why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const auto folder = [&](mode_t mode) {
+        return ::mkdir(native.constData(), 0700) == 0 && ::chmod(native.constData(), mode) == 0;
+    };
+    if (kind == u"missing") return true;
+    if (kind == u"0700") return folder(0700);
+    if (kind == u"0755") return folder(0755);
+    if (kind == u"0777") return folder(0777);
+    if (kind == u"group-writable") return folder(0770);
+    if (kind == u"sticky, open to all") return folder(01777);
+    if (kind == u"file") {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly);
+    }
+    if (kind == u"link to a private folder") {
+        return ::mkdir(QFile::encodeName(elsewhere).constData(), 0700) == 0 &&
+               ::symlink(QFile::encodeName(elsewhere).constData(), native.constData()) == 0;
+    }
+    if (kind == u"another user's") {
+        if (::geteuid() != 0) {
+            why = u"only root can give a folder to another user"_s;
+            return false;
+        }
+        return folder(0700) && ::chown(native.constData(), 65534, 65534) == 0;
+    }
+    why = u"unknown case "_s + kind;
+    return false;
+}
+
+}  // namespace
+#endif
+
+void TestPlatform::private_dir_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("state");
+    QTest::newRow("owner only") << u"0700"_s << int(platform::PrivateDir::Ok);
+    QTest::newRow("readable by others") << u"0755"_s << int(platform::PrivateDir::Ok);
+    QTest::newRow("missing") << u"missing"_s << int(platform::PrivateDir::Missing);
+    QTest::newRow("writable by all") << u"0777"_s << int(platform::PrivateDir::Unsafe);
+    QTest::newRow("writable by the group") << u"group-writable"_s << int(platform::PrivateDir::Unsafe);
+    QTest::newRow("sticky, open to all") << u"sticky, open to all"_s << int(platform::PrivateDir::Unsafe);
+    QTest::newRow("a file") << u"file"_s << int(platform::PrivateDir::Unsafe);
+    QTest::newRow("a link to a private folder") << u"link to a private folder"_s << int(platform::PrivateDir::Unsafe);
+    QTest::newRow("another user's") << u"another user's"_s << int(platform::PrivateDir::Unsafe);
+}
+
+void TestPlatform::private_dir()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QFETCH(int, state);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"更新"_s);
+    QString why;
+    if (!arrange(kind, path, dir.filePath(u"elsewhere"_s), why)) {
+        if (!why.isEmpty()) QSKIP(qPrintable(why));
+        QFAIL(qPrintable(platform::system_error_text(errno)));
+    }
+    const platform::PrivateDirStatus status = platform::private_dir_status(path);
+    QCOMPARE(int(status.state), state);
+    if (status.state == platform::PrivateDir::Missing) QCOMPARE(status.error, ENOENT);
+#else
+    QSKIP("the Unix folder modes");
+#endif
+}
+
+void TestPlatform::create_private_dir()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"更新"_s);
+    // Owner only, whatever the umask lets through.
+    const mode_t old_mask = ::umask(0);
+    const int error = platform::create_private_dir(path);
+    ::umask(old_mask);
+    QCOMPARE(error, 0);
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    QCOMPARE(int(platform::private_dir_status(path).state), int(platform::PrivateDir::Ok));
+    // An existing name is never taken over, nor its mode changed.
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+    QCOMPARE(platform::create_private_dir(path), EEXIST);
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0777));
+    // A missing parent is the caller's to make.
+    QCOMPARE(platform::create_private_dir(dir.filePath(u"a/b"_s)), ENOENT);
+#else
+    QSKIP("the Unix folder modes");
+#endif
 }
 
 void TestPlatform::replace_file()

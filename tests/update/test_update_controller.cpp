@@ -17,7 +17,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using tamsel::DownloadDialog;
@@ -34,16 +39,58 @@ namespace {
 
 const QString kUrl = u"https://updates.example.org/qelvar/update.json"_s;
 
+// The fake dialogs, with a hook that runs while a question is open (before its answer comes back).
+class HookedUi final : public tamsel::UiPort {
+public:
+    explicit HookedUi(FakeUi& inner) : inner_(inner) {}
+
+    bool confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text = {},
+                 const QString& cancel_text = {}) override
+    {
+        const bool answer = inner_.confirm(parent, title, content, yes_text, cancel_text);
+        if (while_asking) while_asking(title);
+        return answer;
+    }
+    void inform(QWidget* parent, const QString& title, const QString& content) override
+    {
+        inner_.inform(parent, title, content);
+    }
+    QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
+                                const QString& filter) override
+    {
+        return inner_.open_file_names(parent, caption, dir, filter);
+    }
+    QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return inner_.open_file_name(parent, caption, dir, filter);
+    }
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override
+    {
+        return inner_.save_file_name(parent, caption, path, filter);
+    }
+    QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override
+    {
+        return inner_.existing_directory(parent, caption, dir);
+    }
+    void open_url(const QUrl& url) override { inner_.open_url(url); }
+
+    std::function<void(const QString& title)> while_asking;
+
+private:
+    FakeUi& inner_;
+};
+
 class FakeHost final : public tamsel::UpdateHost {
 public:
     QWidget* window_widget() override { return &window; }
-    tamsel::UiPort& ui() override { return fake_ui; }
+    tamsel::UiPort& ui() override { return hooked_ui; }
     bool is_visible() const override { return visible; }
     bool busy() const override { return is_busy; }
     void hand_over_to_installer() override { ++hand_overs; }
 
     QWidget window;
     FakeUi fake_ui;
+    HookedUi hooked_ui{fake_ui};
     bool visible = true;
     bool is_busy = false;
     int hand_overs = 0;
@@ -74,6 +121,8 @@ private slots:
     void declined_question_downloads_nothing();
     void install_flow_data();
     void install_flow();
+    void installer_changed_before_the_start_data();
+    void installer_changed_before_the_start();
     void download_failures();
     void cancelled_download_is_quiet();
     void second_consent_keeps_one_dialog();
@@ -420,6 +469,66 @@ void TestUpdateController::install_flow()
     if (box == u"无法启动安装程序") QCOMPARE(informs[0].content, path);
     if (!box.isEmpty()) QCOMPARE(informs[0].title, box);
     QCOMPARE(statuses().last(), u"版本 1.4.0 已下载并通过校验"_s);
+}
+
+void TestUpdateController::installer_changed_before_the_start_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");  // "{dir}" stands for the download folder
+    QTest::addColumn<bool>("file_stays");
+    QTest::newRow("replaced, same length") << u"replace"_s << u"安装包 SHA-256 校验失败，已拒绝安装"_s << false;
+    QTest::newRow("replaced, longer") << u"grow"_s << u"安装包大小不一致：预期 2000，实际 2001"_s << false;
+    QTest::newRow("removed") << u"remove"_s << u"No such file or directory: {file}"_s << false;
+#ifdef Q_OS_UNIX
+    // The same bytes, but the folder no longer keeps others out.
+    QTest::newRow("folder opened to all") << u"open folder"_s << u"更新下载目录不安全：{dir}"_s << true;
+    QTest::newRow("folder swapped for a link") << u"link folder"_s << u"更新下载目录不安全：{dir}"_s << true;
+#endif
+}
+
+void TestUpdateController::installer_changed_before_the_start()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QFETCH(bool, file_stays);
+    UpdateController& c = make_controller();
+    host_->fake_ui.default_confirm = true;
+    const QString folder = dir_->filePath(u"downloads"_s);
+    const QString path = QDir::toNativeSeparators(folder + u"/Qelvar-Tamsel-1.4.0-win64-setup.exe"_s);
+    message.replace(u"{dir}"_s, QDir::toNativeSeparators(folder)).replace(u"{file}"_s, path);
+    int tampered = 0;
+    host_->hooked_ui.while_asking = [&](const QString& title) {
+        if (title != u"更新已准备好") return;
+        ++tampered;
+        if (change == u"replace" || change == u"grow") {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+            file.write(QByteArray(change == u"grow" ? 2001 : 2000, 'X'));
+        }
+        if (change == u"remove") QFile::remove(path);
+#ifdef Q_OS_UNIX
+        if (change == u"open folder") ::chmod(QFile::encodeName(folder).constData(), 0777);
+        if (change == u"link folder") {
+            const QString moved = dir_->filePath(u"moved"_s);
+            QDir().rename(folder, moved);
+            QFile::link(moved, folder);
+        }
+#endif
+    };
+    c.check_manual();
+    answer(published());
+    fetcher_->last()->push(installer_bytes());
+    fetcher_->last()->finish();
+
+    QCOMPARE(tampered, 1);
+    QVERIFY(launched_.isEmpty());
+    QCOMPARE(host_->hand_overs, 0);
+    QCOMPARE(statuses().last(), u"更新下载失败："_s + message);
+    const QList<FakeUi::Call> informs = host_->fake_ui.of(u"inform"_s);
+    QCOMPARE(informs.size(), 1);
+    QCOMPARE(informs[0].title, u"更新下载失败"_s);
+    QCOMPARE(informs[0].content, message);
+    QCOMPARE(QFileInfo::exists(path), file_stays);
 }
 
 void TestUpdateController::download_failures()

@@ -1,6 +1,9 @@
 // The update manager over a fake fetcher: checks, limits, failures, verified downloads.
 
+#include "core/error.h"
 #include "core/json.h"
+#include "platform/platform.h"
+#include "update/update_controller.h"
 #include "update/updater.h"
 
 #include "fake_network.h"
@@ -18,6 +21,10 @@
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
 #include <csignal>
+#endif
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -55,6 +62,8 @@ private slots:
 
     void check_results_data();
     void check_results();
+    void rollback_floor_data();
+    void rollback_floor();
     void requests_carry_the_update_settings();
     void bad_addresses_data();
     void bad_addresses();
@@ -74,6 +83,11 @@ private slots:
     void download_rules();
     void download_replaces_earlier_files();
     void download_folder_blocked();
+    void download_folder_made_private();
+    void download_folder_not_private_data();
+    void download_folder_not_private();
+    void installer_checked_again_data();
+    void installer_checked_again();
     void download_write_failure();
 
 private:
@@ -171,6 +185,64 @@ void TestUpdateManager::check_results()
     QCOMPARE(result.value(u"signature"), m.value(u"signature"));
     QCOMPARE(finished.at(0).at(1).toBool(), false);
     QVERIFY(!manager->checking());
+}
+
+void TestUpdateManager::rollback_floor_data()
+{
+    // This build is 0.6.0; "recorded" is what the installation recorded (null: nothing recorded).
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("published");
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("outcome");  // "offered", "not offered" or the failure text
+
+    QTest::newRow("recorded newer, published newer still") << u"0.7.0"_s << u"0.7.1"_s << u"0.7.0"_s << u"offered"_s;
+    QTest::newRow("recorded newer, published equal") << u"0.7.0"_s << u"0.7.0"_s << u"0.7.0"_s << u"not offered"_s;
+    QTest::newRow("recorded newer with a v") << u"v0.7.0"_s << u"0.6.5"_s << u"v0.7.0"_s << u"not offered"_s;
+    QTest::newRow("recorded older, published between") << u"0.5.0"_s << u"0.5.9"_s << u"0.6.0"_s << u"not offered"_s;
+    QTest::newRow("recorded older, published the build") << u"0.5.0"_s << u"0.6.0"_s << u"0.6.0"_s << u"not offered"_s;
+    QTest::newRow("recorded older, published newer") << u"0.5.0"_s << u"0.6.1"_s << u"0.6.0"_s << u"offered"_s;
+    QTest::newRow("recorded pre-release of the build")
+        << u"0.6.0-rc.1"_s << u"0.6.0-rc.2"_s << u"0.6.0"_s << u"not offered"_s;
+    QTest::newRow("recorded equal") << u"0.6.0"_s << u"0.6.1"_s << u"0.6.0"_s << u"offered"_s;
+    QTest::newRow("nothing recorded, older release") << QString() << u"0.0.1"_s << u"0.6.0"_s << u"not offered"_s;
+    QTest::newRow("nothing recorded, newer release") << QString() << u"1.0.0"_s << u"0.6.0"_s << u"offered"_s;
+    QTest::newRow("recorded invalid") << u"0.6"_s << u"1.0.0"_s << u"0.6"_s << u"版本号格式无效：0.6"_s;
+    QTest::newRow("recorded empty") << u""_s << u"1.0.0"_s << u""_s << u"版本号格式无效："_s;
+    QTest::newRow("recorded far beyond the build, invalid")
+        << u"V9.0.0"_s << u"1.0.0"_s << u"V9.0.0"_s << u"版本号格式无效：V9.0.0"_s;
+}
+
+void TestUpdateManager::rollback_floor()
+{
+    QFETCH(QString, recorded);
+    QFETCH(QString, published);
+    QFETCH(QString, running);
+    QFETCH(QString, outcome);
+    const std::optional<QString> record = recorded.isNull() ? std::nullopt : std::optional(recorded);
+    const QString version = tamsel::running_version(record, tamsel::platform::build_version());
+    QCOMPARE(version, running);
+    // The program's own reading: here the platform records the build's version, so the floor is the build.
+    QCOMPARE(tamsel::current_version(), tamsel::platform::build_version());
+
+    auto manager = make_manager(version);
+    QSignalSpy finished(manager.get(), &UpdateManager::checkFinished);
+    QSignalSpy failed(manager.get(), &UpdateManager::checkFailed);
+    answer_check(*manager, document(signed_manifest(published, installer_bytes(10))));
+    if (outcome == u"offered" || outcome == u"not offered") {
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<Manifest>().value(u"_newer"), json::Value(outcome == u"offered"));
+        return;
+    }
+    // A record the order refuses fails every check, before anything is fetched, also without an address.
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), outcome);
+    QVERIFY(fetcher_->requests.isEmpty());
+    manager->check(QString(), false);
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(failed.at(1).at(0).toString(), outcome);
+    QCOMPARE(failed.at(1).at(1).toBool(), false);
 }
 
 void TestUpdateManager::requests_carry_the_update_settings()
@@ -577,6 +649,145 @@ void TestUpdateManager::download_write_failure()
 #else
     QSKIP("needs a file-size limit");
 #endif
+}
+
+void TestUpdateManager::download_folder_made_private()
+{
+#ifdef Q_OS_UNIX
+    auto manager = make_manager();
+    const mode_t old_mask = ::umask(0);
+    manager->download(signed_manifest(u"1.4.0"_s, installer_bytes(10)));
+    ::umask(old_mask);
+    QVERIFY(manager->downloading());
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(dir_->filePath(u"downloads"_s)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    // Missing parents are made too.
+    auto fetcher = std::make_unique<FakeFetcher>();
+    tamsel::UpdateManagerSetup setup;
+    setup.fetcher = std::move(fetcher);
+    setup.download_dir = dir_->filePath(u"a/b/downloads"_s);
+    setup.public_key = key_->public_b64();
+    UpdateManager deep(u"1.0.0"_s, std::move(setup));
+    deep.download(signed_manifest(u"1.4.0"_s, installer_bytes(10)));
+    QVERIFY(deep.downloading());
+    QCOMPARE(::lstat(QFile::encodeName(deep.download_dir()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+#else
+    QSKIP("the Unix folder modes");
+#endif
+}
+
+void TestUpdateManager::download_folder_not_private_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("open to all") << u"0777"_s;
+    QTest::newRow("writable by the group") << u"0770"_s;
+    QTest::newRow("a link to a folder of ours") << u"link"_s;
+    QTest::newRow("another user's") << u"foreign"_s;
+}
+
+void TestUpdateManager::download_folder_not_private()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    const QString folder = dir_->filePath(u"downloads"_s);
+    const QString target = dir_->filePath(u"target"_s);
+    const QByteArray native = QFile::encodeName(folder);
+    if (kind == u"link") {
+        QCOMPARE(::mkdir(QFile::encodeName(target).constData(), 0700), 0);
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), native.constData()), 0);
+    } else {
+        QCOMPARE(::mkdir(native.constData(), 0700), 0);
+        if (kind == u"0777") QCOMPARE(::chmod(native.constData(), 0777), 0);
+        if (kind == u"0770") QCOMPARE(::chmod(native.constData(), 0770), 0);
+        if (kind == u"foreign") {
+            if (::geteuid() != 0) QSKIP("only root can give a folder to another user");
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        }
+    }
+    auto manager = make_manager();
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    manager->download(signed_manifest(u"1.4.0"_s, installer_bytes(10)));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), u"更新下载目录不安全："_s + QDir::toNativeSeparators(folder));
+    QVERIFY(!manager->downloading());
+    QVERIFY(fetcher_->requests.isEmpty());
+    // Nothing went through it, and it was left as it was.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    if (kind == u"link") {
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QVERIFY(QFileInfo(folder).isSymLink());
+    } else {
+        struct stat st {};
+        QCOMPARE(::lstat(native.constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, kind == u"0777" ? mode_t(0777) : kind == u"0770" ? mode_t(0770) : mode_t(0700));
+    }
+#else
+    QSKIP("the Unix folder modes");
+#endif
+}
+
+void TestUpdateManager::installer_checked_again_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    QTest::addColumn<bool>("file_stays");
+    QTest::newRow("unchanged") << u"none"_s << QString() << true;
+    QTest::newRow("other bytes, same length") << u"flip"_s << u"安装包 SHA-256 校验失败，已拒绝安装"_s << false;
+    QTest::newRow("grown") << u"grow"_s << u"安装包大小不一致：预期 1000，实际 1001"_s << false;
+    QTest::newRow("emptied") << u"empty"_s << u"安装包大小不一致：预期 1000，实际 0"_s << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("folder opened to all") << u"open folder"_s << u"unsafe"_s << true;
+#endif
+    QTest::newRow("not in the download folder") << u"elsewhere"_s << u"unsafe elsewhere"_s << true;
+}
+
+void TestUpdateManager::installer_checked_again()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QFETCH(bool, file_stays);
+    auto manager = make_manager();
+    QSignalSpy finished(manager.get(), &UpdateManager::downloadFinished);
+    const QByteArray installer = installer_bytes(1000);
+    const Manifest m = signed_manifest(u"1.4.0"_s, installer);
+    manager->download(m);
+    fetcher_->last()->push(installer);
+    fetcher_->last()->finish();
+    QCOMPARE(finished.count(), 1);
+    QString path = finished.at(0).at(0).toString();
+
+    QByteArray changed = installer;
+    if (change == u"flip") changed[999] = static_cast<char>(changed[999] ^ 0x40);
+    if (change == u"grow") changed.append('x');
+    if (change == u"empty") changed.clear();
+    if (changed != installer) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(changed), changed.size());
+    }
+#ifdef Q_OS_UNIX
+    if (change == u"open folder") QCOMPARE(::chmod(QFile::encodeName(manager->download_dir()).constData(), 0777), 0);
+#endif
+    if (change == u"elsewhere") {
+        // The same bytes in a folder nobody checked.
+        path = dir_->filePath(u"setup.exe"_s);
+        QVERIFY(QFile::copy(finished.at(0).at(0).toString(), path));
+    }
+
+    try {
+        manager->verify_installer(path, m);
+        QVERIFY2(message.isEmpty(), "accepted");
+    } catch (const tamsel::Error& e) {
+        if (message == u"unsafe")
+            QCOMPARE(e.message(), u"更新下载目录不安全："_s + QDir::toNativeSeparators(manager->download_dir()));
+        else if (message == u"unsafe elsewhere")
+            QCOMPARE(e.message(), u"更新下载目录不安全："_s + QDir::toNativeSeparators(dir_->path()));
+        else
+            QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(QFile::exists(path), file_stays);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateManager)
