@@ -74,7 +74,7 @@ bool dacl_is_private(PACL dacl, PSID user)
     constexpr ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
                                          WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
     ACL_SIZE_INFORMATION info{};
-    if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) return false;
+    if (!GetAclInformation(dacl, &info, static_cast<DWORD>(sizeof info), AclSizeInformation)) return false;
     for (DWORD i = 0; i < info.AceCount; ++i) {
         void* ace = nullptr;
         if (!GetAce(dacl, i, &ace)) return false;
