@@ -4,6 +4,7 @@
 #include "../support/read_file.h"
 #include "pages_fixture.h"
 
+#include "core/files.h"
 #include "shell/search_helpers.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #endif
 
@@ -356,6 +358,7 @@ void TestSearchActions::export_bytes_follow_the_list()
     QCOMPARE(asked[0].title, u"导出当前检索结果"_s);
     QCOMPARE(asked[0].content, u"照片目录.csv"_s);
     QCOMPARE(asked[0].filter, u"CSV (*.csv)"_s);
+    QCOMPARE(asked[0].default_suffix, u"csv"_s);
     QVERIFY(owner.notices.empty());
 
     owner.fake_ui.file_name_answers.enqueue(target);
@@ -417,7 +420,9 @@ void TestSearchActions::failed_export_keeps_the_old_file()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
     QCOMPARE(owner.notices.back().title, u"导出失败"_s);
     QVERIFY(owner.notices.back().error);
-    QVERIFY(!owner.notices.back().message.isEmpty());
+    // The system's text for the file the user chose, never the hidden temporary.
+    QCOMPARE(owner.notices.back().message,
+             files::system_error_text(EFBIG) + u": "_s + QDir::toNativeSeparators(target));
     QCOMPARE(read_file(target), old);
     QCOMPARE(QDir(owner.home.path()).entryList({u".old.csv*"_s}, QDir::Files | QDir::Hidden), QStringList());
     for (const auto& n : owner.notices) QVERIFY(n.title != u"导出完成"_s);
