@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders a sample weekly summary with LibreOffice to PDF and PNG, for a look at the layout (corner lines, fills,
-# frames) as another spreadsheet application draws it. Not run in CI; needs a built tree and LibreOffice Calc
-# (soffice). The PNG shows the first page (the sheet fits one page).
+# frames) as another spreadsheet application draws it. Not run in CI; needs a built tree, LibreOffice Calc (soffice)
+# and, for the PNG, pdftoppm or Ghostscript.
 #
 #   tools/summary_preview/render.sh [out-folder]      (default: build/summary-preview)
 set -euo pipefail
@@ -13,8 +13,12 @@ mkdir -p "$out"
 # A profile of its own, so a running LibreOffice of the user is neither used nor disturbed.
 profile="$(mktemp -d)"
 trap 'rm -rf "$profile"' EXIT
-for format in pdf png; do
-    soffice -env:UserInstallation="file://$profile" --headless --convert-to "$format" --outdir "$out" \
-        "$out/summary.xlsx" >/dev/null
-done
+soffice -env:UserInstallation="file://$profile" --headless --convert-to pdf --outdir "$out" "$out/summary.xlsx" \
+    >/dev/null
+if command -v pdftoppm >/dev/null; then
+    pdftoppm -png -r 150 -singlefile "$out/summary.pdf" "$out/summary"
+else
+    gs -q -dSAFER -dBATCH -dNOPAUSE -dFirstPage=1 -dLastPage=1 -sDEVICE=png16m -r150 \
+        -sOutputFile="$out/summary.png" "$out/summary.pdf"
+fi
 ls "$out"
