@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace tamsel;
 using namespace Qt::StringLiterals;
@@ -225,7 +226,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("phase");
         for (const QString& command : {u"week"_s, u"month"_s}) {
-            for (const QString& phase : {u"workbook"_s, u"library part"_s, u"tiny"_s})
+            for (const QString& phase : {u"workbook"_s, u"library part"_s, u"tiny"_s, u"ten sizes"_s})
                 QTest::addRow("%s, %s", qPrintable(command), qPrintable(phase)) << command << phase;
         }
     }
@@ -265,11 +266,14 @@ private slots:
             for (qint64 n; (n = part.read(buffer, sizeof buffer)) > 0;) sheet_part += n;
         }
         QVERIFY(QFile::remove(probe));
-        qint64 limit = 0;
-        if (phase == u"workbook") limit = whole / 2;
-        if (phase == u"library part") limit = whole + 512;
-        if (phase == u"tiny") limit = 1;
-        QVERIFY2(phase != u"library part" || sheet_part > limit, "the sheet part must outgrow the limit");
+        // Every limit below the sheet part makes some write fail.
+        std::vector<qint64> limits;
+        if (phase == u"workbook") limits = {whole / 2};
+        if (phase == u"library part") limits = {whole + 512};
+        if (phase == u"tiny") limits = {1};
+        if (phase == u"ten sizes")
+            for (int i = 1; i <= 10; ++i) limits.push_back(sheet_part * i / 10 - 1);
+        QVERIFY2(sheet_part > whole + 512, "the sheet part must outgrow the workbook");
 
         QVERIFY(QDir(f.owner.home.path()).mkpath(u"out"_s));
         const QString target = f.target(u"out/汇总.xlsx"_s);
@@ -279,25 +283,28 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(old);
         }
-        f.owner.notices.clear();
-        f.owner.fake_ui.file_name_answers.enqueue(target);
-        const QString shown = test::with_file_size_limit(limit, [&] {
-            run();
-            QString out;
-            for (const Notice& n : f.owner.notices)
-                out += n.title + u'|' + n.message + u'|' + (n.error ? u"error"_s : u"ok"_s) + u'\n';
-            return out;
-        });
-        const QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1);
-        const QStringList parts = lines[0].split(u'|');
-        QCOMPARE(parts.size(), 3);
-        QCOMPARE(parts[0], u"导出失败"_s);
-        QCOMPARE(parts[2], u"error"_s);
-        QVERIFY2(parts[1].contains(QDir::toNativeSeparators(target)), qPrintable(parts[1]));
-        QVERIFY2(!parts[1].contains(u".tmp"_s), qPrintable(parts[1]));
-        QCOMPARE(test::read_file(target), old);
-        QCOMPARE(others(QFileInfo(target).absolutePath(), QFileInfo(target).fileName()), QStringList());
+        for (const qint64 limit : limits) {
+            f.owner.notices.clear();
+            f.owner.fake_ui.file_name_answers.clear();
+            f.owner.fake_ui.file_name_answers.enqueue(target);
+            const QString shown = test::with_file_size_limit(limit, [&] {
+                run();
+                QString out;
+                for (const Notice& n : f.owner.notices)
+                    out += n.title + u'|' + n.message + u'|' + (n.error ? u"error"_s : u"ok"_s) + u'\n';
+                return out;
+            });
+            const QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
+            QVERIFY2(lines.size() == 1, qPrintable(shown));
+            const QStringList parts = lines[0].split(u'|');
+            QCOMPARE(parts.size(), 3);
+            QVERIFY2(parts[0] == u"导出失败", qPrintable(u"limit "_s + QString::number(limit) + u": "_s + shown));
+            QCOMPARE(parts[2], u"error"_s);
+            QVERIFY2(parts[1].contains(QDir::toNativeSeparators(target)), qPrintable(parts[1]));
+            QVERIFY2(!parts[1].contains(u".tmp"_s), qPrintable(parts[1]));
+            QCOMPARE(test::read_file(target), old);
+            QCOMPARE(others(QFileInfo(target).absolutePath(), QFileInfo(target).fileName()), QStringList());
+        }
     }
 #endif
 
