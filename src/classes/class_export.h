@@ -39,7 +39,8 @@ inline constexpr std::array<ExportColumn, 8> STUDENT_COLUMNS{{
 }};
 
 // Writes the workbook to `path` through a temporary renamed over it (an existing file is replaced). Every value is
-// a text cell. FileError with the system's text when it cannot be written; XlsxError when the library refuses.
+// a text cell. FileError with the system's text when it cannot be written; XlsxError when the library refuses or
+// what it wrote does not read back whole. Errors name `path`, never the temporary.
 void export_class_query(const QString& path, const std::vector<ClassRecord>& classes,
                         const std::vector<StudentRecord>& students);
 

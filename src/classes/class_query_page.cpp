@@ -288,14 +288,21 @@ void ClassQueryPage::export_result()
     if (class_records.empty() && student_records.empty()) return;
     const QString name = u"班级信息查询_"_s + now_().date().toString(u"yyyyMMdd"_s) + u".xlsx"_s;
     const QString default_path = QDir(QDir::homePath()).filePath(name);
-    QString path = ui_.save_file_name(this, u"导出当前查询结果"_s, QDir::toNativeSeparators(default_path),
-                                      u"Excel 工作簿 (*.xlsx)"_s);
-    if (path.isEmpty()) return;
+    const QString chosen = ui_.save_file_name(this, u"导出当前查询结果"_s, QDir::toNativeSeparators(default_path),
+                                              u"Excel 工作簿 (*.xlsx)"_s, u"xlsx"_s);
+    if (chosen.isEmpty()) return;
+    QString path = chosen;
     const QString suffix = file_suffix(QFileInfo(path).fileName());
     if (suffix.isEmpty())
         path += u".xlsx"_s;
     else if (suffix.toLower() != u".xlsx"_s)
         path = path.chopped(suffix.size()) + u".xlsx"_s;
+    // The dialog asked about the name as chosen; another file of the name written is replaced only when the user
+    // agrees to that as well.
+    if (path != chosen && QFileInfo::exists(path) &&
+        !ui_.confirm(this, u"确认另存为"_s, QFileInfo(path).fileName() + u" 已存在。\n要替换它吗？"_s, u"替换"_s,
+                     u"取消"_s))
+        return;
 
     const bool saved =
         guarded(this, u"导出失败"_s, 6000, [&] { export_class_query(path, class_records, student_records); });

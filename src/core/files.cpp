@@ -67,10 +67,11 @@ int last_error()
     platform::throw_system_error(ec.value(), path);
 }
 
-// A file opened by ourselves with a plain descriptor, so fsync can be checked.
+// A file opened by ourselves with a plain descriptor, so fsync can be checked. Errors name `shown` (default: the
+// file itself): a temporary's errors are reported for the file it is to become.
 class RawFile final {
 public:
-    RawFile(const QString& path, bool exclusive) : path_(path)
+    RawFile(const QString& path, bool exclusive, const QString& shown = {}) : path_(shown.isEmpty() ? path : shown)
     {
 #ifdef Q_OS_WIN
         const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (exclusive ? _O_EXCL : _O_TRUNC);
@@ -263,11 +264,13 @@ void write_atomic(const QString& path, QByteArrayView data, const QString& temp_
     const QString temp = temp_path.isEmpty() ? path + u".tmp"_s : temp_path;
     bool opened = false;
     try {
-        RawFile file(temp, false);
+        RawFile file(temp, false, path);
         opened = true;
         file.write(data);
         file.sync_and_close();
-        platform::replace_file(temp, path);
+        if (const int error = platform::rename_over(temp, path); error != 0) platform::throw_system_error(error, path);
+        if (const int error = platform::sync_dir(QFileInfo(path).absolutePath()); error != 0)
+            platform::throw_system_error(error, path);
     } catch (...) {
         // Only a file we opened is ours to remove: a folder of that name, for one, is not.
         if (opened) remove_quietly(temp);
@@ -287,21 +290,42 @@ void write_new(const QString& path, QByteArrayView data)
     }
 }
 
+QString temp_file_name(const QString& file_name, const QString& tag)
+{
+    // The file system's unit: bytes of the encoded name here, UTF-16 units on Windows.
+    const auto length = [](const QString& name) {
+#ifdef Q_OS_WIN
+        return name.size();
+#else
+        return QFile::encodeName(name).size();
+#endif
+    };
+    constexpr qsizetype kNameMax = 255;
+    const QString tail = u"."_s + tag + u".tmp"_s;
+    QString kept = file_name;
+    while (!kept.isEmpty() && length(u"."_s + kept + tail) > kNameMax) {
+        const bool pair = kept.size() >= 2 && kept.back().isLowSurrogate() && kept[kept.size() - 2].isHighSurrogate();
+        kept.chop(pair ? 2 : 1);
+    }
+    return u"."_s + kept + tail;
+}
+
 AtomicReplace::AtomicReplace(const QString& target) : target_(target)
 {
     const QFileInfo info(target);
     const QString dir = info.absolutePath();
     // A fresh name per writer; created exclusively so no other writer can be handed the same file.
     for (int attempt = 0;; ++attempt) {
-        const QString name =
-            u"."_s + info.fileName() + u"."_s + QUuid::createUuid().toString(QUuid::Id128).left(12) + u".tmp"_s;
-        temp_ = dir + u'/' + name;
+        temp_ = dir + u'/' + temp_file_name(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12));
         try {
-            RawFile file(temp_, true);
+            RawFile file(temp_, true, target_);
             file.sync_and_close();
             return;
         } catch (const FileError&) {
-            if (attempt >= 2 || status(temp_) == Kind::Missing) throw;
+            if (attempt >= 2 || status(temp_) == Kind::Missing) {
+                committed_ = true;  // nothing of ours exists to remove
+                throw;
+            }
         }
     }
 }
@@ -309,6 +333,19 @@ AtomicReplace::AtomicReplace(const QString& target) : target_(target)
 AtomicReplace::~AtomicReplace()
 {
     if (!committed_) remove_quietly(temp_);
+}
+
+void AtomicReplace::write(QByteArrayView data)
+{
+    try {
+        RawFile file(temp_, false, target_);
+        file.write(data);
+        file.sync_and_close();
+    } catch (...) {
+        remove_quietly(temp_);
+        committed_ = true;  // nothing left to remove
+        throw;
+    }
 }
 
 void AtomicReplace::commit()
@@ -319,21 +356,25 @@ void AtomicReplace::commit()
         int fd = -1;
         const std::wstring native = QDir::toNativeSeparators(temp_).toStdWString();
         if (_wsopen_s(&fd, native.c_str(), _O_RDWR | _O_BINARY, _SH_DENYNO, 0) != 0)
-            platform::throw_system_error(last_error(), temp_);
+            platform::throw_system_error(last_error(), target_);
         const int error = platform::sync_fd(fd);
         _close(fd);
 #else
         const QByteArray native = QFile::encodeName(temp_);
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) platform::throw_system_error(errno, temp_);
+        if (fd < 0) platform::throw_system_error(errno, target_);
         const int error = platform::sync_fd(fd);
         ::close(fd);
 #endif
-        if (error != 0) platform::throw_system_error(error, temp_);
-        platform::replace_file(temp_, target_);
+        if (error != 0) platform::throw_system_error(error, target_);
+        if (const int rename_error = platform::rename_over(temp_, target_); rename_error != 0)
+            platform::throw_system_error(rename_error, target_);
         committed_ = true;
+        // The target is the new file now; only a synced folder makes that last.
+        if (const int sync_error = platform::sync_dir(QFileInfo(target_).absolutePath()); sync_error != 0)
+            platform::throw_system_error(sync_error, target_);
     } catch (...) {
-        remove_quietly(temp_);
+        if (!committed_) remove_quietly(temp_);
         committed_ = true;  // nothing left to remove
         throw;
     }

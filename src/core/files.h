@@ -51,15 +51,18 @@ void sync_folder(const QString& folder);
 
 // Replaces `path` atomically with `data`: writes `temp_path` (default: path + ".tmp") from scratch, flushes and
 // fsyncs it (checked), renames it over `path` and fsyncs the folder. On failure the temporary is removed, the old
-// file stays whole, and FileError is thrown.
+// file stays whole, and FileError is thrown naming `path`.
 void write_atomic(const QString& path, QByteArrayView data, const QString& temp_path = {});
 
 // Creates `path` exclusively (never overwriting) and writes `data`, flushed and fsynced. When the name exists
 // throws FileError; on a later failure removes the new file again and throws.
 void write_new(const QString& path, QByteArrayView data);
 
-// For writers that need a temporary path of their own (workbook exports): temp_path() is a fresh unique name in
-// the target's folder, made when constructed (an empty file exists there). Write the temporary, then commit().
+// Replacing one file with what an export writes: a fresh temporary in the target's folder (an empty file exists
+// there once constructed), filled by write() or by a library handed temp_path(), then commit(). Every error names
+// the target, never the temporary: the user chose the one and never sees the other. The temporary's name stays
+// within the file-name limit whatever the target's length. Until commit() succeeds the target is untouched; the
+// temporary is removed on every failure and when the object goes without a commit.
 class AtomicReplace final {
 public:
     explicit AtomicReplace(const QString& target);  // throws FileError when the temporary cannot be made
@@ -69,7 +72,10 @@ public:
 
     QString temp_path() const { return temp_; }
     QString target() const { return target_; }
+    // Writes `data` as the temporary's whole content, each write checked, flushed and fsynced; throws FileError.
+    void write(QByteArrayView data);
     // fsync the temporary, rename it over the target, fsync the folder; throws FileError (temporary removed).
+    // Only after it returns is the target the new file, durably.
     void commit();
 
 private:
@@ -77,5 +83,9 @@ private:
     QString temp_;
     bool committed_ = false;
 };
+
+// The name of a temporary for `file_name` in the same folder: "." + file_name + "." + tag + ".tmp", with
+// file_name cut (at a code point) so that the whole stays within 255 bytes (Windows: 255 UTF-16 units).
+QString temp_file_name(const QString& file_name, const QString& tag);
 
 }  // namespace tamsel::files

@@ -68,6 +68,14 @@ QString compact_day(const QString& day)
 
 }  // namespace
 
+QString file_name_part(QStringView value)
+{
+    QString out = value.toString();
+    for (QChar& c : out)
+        if (forbidden(c)) c = u'_';
+    return out;
+}
+
 QString safe_name(QStringView value)
 {
     QString name = strip_ws(value);

@@ -13,6 +13,11 @@ namespace tamsel {
 // when nothing is left.
 QString safe_name(QStringView value);
 
+// `value` with each character that a file name cannot hold on Windows or Linux (< > : " / \ | ? * and the control
+// characters U+0000-U+001F) replaced by "_", nothing else changed: a typed label that goes into a proposed file
+// name, such as a week label "第2/3周", must not make a sub-folder of it.
+QString file_name_part(QStringView value);
+
 // The folder of a record relative to the archive root, '/'-separated:
 // YYYY/<category>/YYYYMMDD_<category>/01_原始材料. `day` must be YYYY-MM-DD. May throw like safe_name.
 QString archive_folder(const QString& day, const QString& category);

@@ -34,9 +34,16 @@ QString DesktopUi::open_file_name(QWidget* parent, const QString& caption, const
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString DesktopUi::save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter)
+QString DesktopUi::save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                                  const QString& default_suffix)
 {
-    return QFileDialog::getSaveFileName(parent, caption, path, filter);
+    // What getSaveFileName does, plus the default suffix it has no argument for.
+    QFileDialog dialog(parent, caption, path, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!default_suffix.isEmpty()) dialog.setDefaultSuffix(default_suffix);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString DesktopUi::existing_directory(QWidget* parent, const QString& caption, const QString& dir)

@@ -28,8 +28,10 @@ public:
                                         const QString& filter) = 0;
     virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter) = 0;
-    virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& path,
-                                   const QString& filter) = 0;
+    // `default_suffix` ("xlsx", no dot) is added by the dialog to a name typed without a suffix, before its own
+    // overwrite question, so the question is about the file that will be written.
+    virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                                   const QString& default_suffix = {}) = 0;
     virtual QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) = 0;
 
     // The desktop's default handler; its result is not looked at.
@@ -44,8 +46,8 @@ public:
     QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter) override;
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override;
-    QString save_file_name(QWidget* parent, const QString& caption, const QString& path,
-                           const QString& filter) override;
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                           const QString& default_suffix = {}) override;
     QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override;
     void open_url(const QUrl& url) override;
 };

@@ -273,27 +273,31 @@ int sync_dir(const QString& dir)
 #endif
 }
 
-void replace_file(const QString& from, const QString& to)
+int rename_over(const QString& from, const QString& to)
 {
 #ifdef Q_OS_WIN
     const QString native_from = QDir::toNativeSeparators(from);
     const QString native_to = QDir::toNativeSeparators(to);
     if (!MoveFileExW(reinterpret_cast<const wchar_t*>(native_from.utf16()),
                      reinterpret_cast<const wchar_t*>(native_to.utf16()),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const int error = static_cast<int>(GetLastError());
-        throw_system_error(error, error == ERROR_FILE_NOT_FOUND && !QFileInfo::exists(from) ? from : to);
-    }
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return static_cast<int>(GetLastError());
+    return 0;
 #else
     const QByteArray native_from = QFile::encodeName(from);
     const QByteArray native_to = QFile::encodeName(to);
-    if (::rename(native_from.constData(), native_to.constData()) != 0) {
-        const int error = errno;
-        throw_system_error(error, error == ENOENT && !QFileInfo::exists(from) ? from : to);
+    return ::rename(native_from.constData(), native_to.constData()) != 0 ? errno : 0;
+#endif
+}
+
+void replace_file(const QString& from, const QString& to)
+{
+    if (const int error = rename_over(from, to); error != 0) {
+        const bool source_missing = is_missing_error(error) && !QFileInfo::exists(from);
+        throw_system_error(error, source_missing ? from : to);
     }
     const QString dir = QFileInfo(to).absolutePath();
     if (const int error = sync_dir(dir); error != 0) throw_system_error(error, dir);
-#endif
 }
 
 bool start_detached(const QString& program)

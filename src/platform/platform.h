@@ -53,6 +53,9 @@ Qt::CaseSensitivity path_case();
 // WRITE_THROUGH on Windows). Throws FileError (MissingFileError when `from` is missing) with the system's text.
 void replace_file(const QString& from, const QString& to);
 
+// The rename of replace_file alone (no folder sync); returns 0 or the system's error code.
+int rename_over(const QString& from, const QString& to);
+
 // fsync of an open file descriptor (Windows: FlushFileBuffers of the CRT handle); returns 0 or the error code.
 int sync_fd(int fd);
 

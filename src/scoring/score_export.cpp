@@ -124,22 +124,28 @@ void _export_summary(const QString& path, const QString& title, const std::vecto
             s.fill = xlsx::Fill{xlsx::Pattern::Solid, color.value_or(*xlsx::Color::from_hex(UNCOLORED_GRADE)), {}};
             sheet.write_text(header, kFirstClassColumn + c, classes[c], s);
         }
+        // Each total is also stored as the formula's result, summed top-down as a spreadsheet sums the column, so
+        // readers that show stored results agree with the ones that compute.
+        std::vector<double> column_sums(static_cast<std::size_t>(k), 0.0);
         for (int j = 0; j < n; ++j) {
             const int row = first_item + j;
             label_row(sheet, row, items[j], items[j] == u"寝室" ? dorm_style : item_style);
             for (int c = 0; c < k; ++c) {
                 const auto found = totals.find({classes[c], items[j]});
                 const double net = found == totals.end() ? 0.0 : round_points(found->second);
-                sheet.write_number(row, kFirstClassColumn + c, net == 0 ? 0.0 : net, value_style);
+                const double shown = net == 0 ? 0.0 : net;
+                sheet.write_number(row, kFirstClassColumn + c, shown, value_style);
+                column_sums[static_cast<std::size_t>(c)] += shown;
             }
         }
         label_row(sheet, total_row, u"总分"_s, total_label_style);
         for (int c = 0; c < k; ++c) {
             const QString column = xlsx::column_name(kFirstClassColumn + c);
+            const double sum = column_sums[static_cast<std::size_t>(c)];
             sheet.write_formula(total_row, kFirstClassColumn + c,
                                 u"=SUM("_s + column + QString::number(first_item) + u':' + column +
                                     QString::number(first_item + n - 1) + u')',
-                                total_value_style);
+                                sum == 0 ? 0.0 : sum, total_value_style);
         }
         if (st.title_height) sheet.set_row_height(top, *st.title_height);
         if (st.header_height) sheet.set_row_height(header, *st.header_height);

@@ -3,13 +3,15 @@
 // The weekly and monthly summary workbooks of the three-item competition: one sheet "汇总表" with one block per
 // class group, one below the other in export order. Each block has a title area, a header row with the group's
 // classes (filled with their grade colour), one row per item with each class's net points (bonuses minus
-// deductions) and a total row of sum formulas. The look comes from the style template (summary_template.h).
+// deductions) and a total row of sum formulas, each with its sum stored as its result for readers that do not
+// compute. The look comes from the style template (summary_template.h).
 //
 //   export_weekly_summary(path, u"第2周"_s, store.records(u"第2周"_s), configured_groups(data),
 //                         configured_colors(data));
 //
 // Refusals are ValueError; the template's errors (MissingFileError, FileError, XlsxError) come before any file is
-// written; writing goes through a temporary file renamed over `path`, so a failure leaves an existing file whole.
+// written; writing goes through a temporary file, read back whole before it is renamed over `path`, so a failure
+// leaves an existing file whole.
 
 #include "core/competition_groups.h"
 #include "scoring/score_items.h"

@@ -2,6 +2,7 @@
 
 #include "core/competition_groups.h"
 #include "core/error.h"
+#include "core/naming.h"
 #include "core/owner.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -56,8 +57,10 @@ void export_week(ScorePage& page, const QString& template_file)
     }
     const QString week = page.filter_week->currentText();
     const std::vector<ScoreRecord> records = page.store.records(week);
-    const QString path = owner.ui().save_file_name(
-        owner.window_widget(), u"导出周汇总"_s, proposed(u"三项竞赛"_s + week + u"汇总表.xlsx"_s), workbook_filter());
+    // The label goes into the file name as far as a file name can hold it; the workbook keeps it as typed.
+    const QString path = owner.ui().save_file_name(owner.window_widget(), u"导出周汇总"_s,
+                                                   proposed(u"三项竞赛"_s + file_name_part(week) + u"汇总表.xlsx"_s),
+                                                   workbook_filter(), u"xlsx"_s);
     if (path.isEmpty()) return;
     try {
         const json::Object& data = owner.settings().data;
@@ -83,7 +86,7 @@ void export_month_summary(ScorePage& page, const QString& template_file)
     }
     const QString path =
         owner.ui().save_file_name(owner.window_widget(), u"导出月汇总"_s,
-                                  proposed(u"三项竞赛"_s + month + u"月汇总表.xlsx"_s), workbook_filter());
+                                  proposed(u"三项竞赛"_s + month + u"月汇总表.xlsx"_s), workbook_filter(), u"xlsx"_s);
     if (path.isEmpty()) return;
     int count = 0;
     try {

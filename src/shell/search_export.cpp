@@ -51,8 +51,8 @@ void SearchPage::open_selected(bool folder)
 
 void SearchPage::export_csv()
 {
-    const QString chosen =
-        owner_.ui().save_file_name(owner_.window_widget(), u"导出当前检索结果"_s, u"照片目录.csv"_s, u"CSV (*.csv)"_s);
+    const QString chosen = owner_.ui().save_file_name(owner_.window_widget(), u"导出当前检索结果"_s, u"照片目录.csv"_s,
+                                                      u"CSV (*.csv)"_s, u"csv"_s);
     if (chosen.isEmpty()) {
         return;
     }
@@ -61,10 +61,11 @@ void SearchPage::export_csv()
         for (const PhotoRecord& record : records_) {
             bytes += search::csv_row(search::csv_values(record), true);
         }
-        // Written beside the target under a fresh name and renamed over it: a failed export leaves any earlier
-        // file whole. write_atomic renames the temporary away; the guard removes it when that never happened.
-        const files::AtomicReplace temporary(chosen);
-        files::write_atomic(chosen, bytes, temporary.temp_path());
+        // Written beside the target under a fresh name, every write and the flush checked, and renamed over it: a
+        // failed export leaves any earlier file whole and no temporary behind.
+        files::AtomicReplace target(chosen);
+        target.write(bytes);
+        target.commit();
     } catch (const std::exception& e) {
         owner_.notify(u"导出失败"_s, search::error_text(e), true);
         return;

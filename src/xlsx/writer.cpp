@@ -131,6 +131,14 @@ void SheetWriter::write_formula(int row, int column, const QString& formula, con
     put(row, column, CellData{Kind::Formula, text, 0, book_.intern(style)});
 }
 
+void SheetWriter::write_formula(int row, int column, const QString& formula, double value, const Style& style)
+{
+    if (!std::isfinite(value)) throw ValueError(u"公式结果无效"_s);
+    const QString text = formula.startsWith(u'=') ? formula.mid(1) : formula;
+    if (text.isEmpty() || cp_length(text) > 8192) throw ValueError(u"公式无效"_s);
+    put(row, column, CellData{Kind::FormulaWithResult, text, value, book_.intern(style)});
+}
+
 void SheetWriter::write_blank(int row, int column, const Style& style)
 {
     put(row, column, CellData{Kind::Blank, {}, 0, book_.intern(style)});

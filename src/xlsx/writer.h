@@ -2,7 +2,8 @@
 
 // Writing workbooks. A WorkbookWriter collects sheets, cells and sheet settings in memory; save() then writes the
 // whole workbook in one go through libxlsxwriter into a temporary file beside the target and renames it over the
-// target, so a failed save leaves an existing file whole and never reports success.
+// target, so a failed save leaves an existing file whole and never reports success. Before the rename the
+// temporary is read back whole (writer_check.h): the library's own temporary parts fail silently.
 //
 //   tamsel::xlsx::WorkbookWriter book;
 //   tamsel::xlsx::SheetWriter& sheet = book.add_sheet(u"汇总表"_s);
@@ -26,7 +27,8 @@
 //    edge (top, bottom, left, right; a side without a line is not copied), so the anchor's frame runs around the
 //    whole range;
 //  - numbers are written in the file's decimal form whatever the process locale;
-//  - formulas are stored without a computed result, and spreadsheet applications recompute them on opening;
+//  - formulas are stored without a computed result unless the caller gives one, and spreadsheet applications
+//    recompute them on opening;
 //  - texts are stored as given (text that looks like an _xHHHH_ escape is protected).
 // What the library cannot write: a font's character set (Font::charset), and shrink-to-fit together with wrapping
 // (wrapping wins, as in spreadsheet applications). Numbers keep 16 significant digits.
@@ -61,6 +63,9 @@ public:
     void write_boolean(int row, int column, bool value, const Style& style = {});
     // A formula such as "=SUM(D5:D17)" (the leading '=' is optional), stored without a computed value.
     void write_formula(int row, int column, const QString& formula, const Style& style = {});
+    // The same with `value` stored as its result, for readers that show stored results without computing
+    // (viewers, previews, scripts). The caller computes it as a spreadsheet application would.
+    void write_formula(int row, int column, const QString& formula, double value, const Style& style = {});
     // A cell without value that carries a style.
     void write_blank(int row, int column, const Style& style);
 
@@ -90,7 +95,7 @@ public:
 private:
     friend class WorkbookWriter;
     friend class WriterBackend;
-    enum class Kind { Blank, Text, Number, Boolean, Formula };
+    enum class Kind { Blank, Text, Number, Boolean, Formula, FormulaWithResult };  // the result in `number`
     struct CellData {
         Kind kind = Kind::Blank;
         QString text;

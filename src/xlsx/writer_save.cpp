@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "xlsx/writer_check.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -425,6 +426,9 @@ private:
             case SheetWriter::Kind::Boolean:
                 check(worksheet_write_boolean(ws, r, c, cell.number != 0, f));
                 break;
+            case SheetWriter::Kind::FormulaWithResult:
+                check(worksheet_write_formula_num(ws, r, c, cell.text.toUtf8().constData(), f, cell.number));
+                break;
             case SheetWriter::Kind::Formula:
                 // An empty text result: no value is stored, and applications recompute on opening.
                 check(worksheet_write_formula_str(ws, r, c, cell.text.toUtf8().constData(), f, ""));
@@ -447,6 +451,7 @@ void WorkbookWriter::save(const QString& path) const
         WriterBackend backend(*this, path);
         backend.write(target.temp_path());
     }
+    detail::check_written(target.temp_path(), path);
     target.commit();
 }
 

@@ -2,7 +2,10 @@
 // folder choice and rebuild (and the reload of the scoring pages' choices), and the export with its file name.
 
 #include "../support/fake_ui.h"
+#include "../support/read_file.h"
+#include "../support/size_limit.h"
 #include "class_fixture.h"
+#include "classes/class_export.h"
 #include "classes/class_query_page.h"
 #include "core/settings.h"
 #include "fluent/fluent.h"
@@ -36,6 +39,22 @@ QStringList bar_texts(const QWidget* parent)
         out << bar->title() + u'|' + bar->content() + u'|' + QString::number(bar->duration()) + u'|' +
                    (bar->kind() == fluent::InfoBarIcon::ERROR ? u"error"_s : u"success"_s);
     return out;
+}
+
+// Everything in `folder` but `keep`: a temporary left behind shows here.
+QStringList others(const QString& folder, const QString& keep)
+{
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll(keep);
+    return names;
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 void close_bars(const QWidget* parent)
@@ -276,6 +295,112 @@ private slots:
         QCOMPARE(n, 3);
         QFile::remove(path);
     }
+
+    // A typed other suffix is changed to ".xlsx": the dialog asked about the typed name only, so an existing
+    // workbook of the written name is replaced only after the same question, answered yes.
+    void export_asks_before_replacing_another_name_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("csv over xlsx, declined") << u"结果.csv"_s << true << false << true << false;
+        QTest::newRow("csv over xlsx, agreed") << u"结果.csv"_s << true << true << true << true;
+        QTest::newRow("no suffix over xlsx, declined") << u"结果"_s << true << false << true << false;
+        QTest::newRow("csv, nothing there") << u"结果.csv"_s << false << false << false << true;
+        QTest::newRow("xlsx chosen: the dialog asked") << u"结果.xlsx"_s << true << false << false << true;
+    }
+    void export_asks_before_replacing_another_name()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, existing);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        settings_->data.insert(u"work_root"_s, work_);
+        page_->rebuild();
+        close_bars(window_.get());
+        const QString target = dir_.filePath(u"结果.xlsx"_s);
+        const QByteArray old = "the user's own workbook";
+        QFile::remove(target);
+        if (existing) put(target, old);
+
+        ui_.file_name_answers.enqueue(dir_.filePath(chosen));
+        ui_.confirm_answers.enqueue(answer);
+        page_->export_result();
+        QCOMPARE(ui_.of(u"save_file_name"_s).back().default_suffix, u"xlsx"_s);
+        const QList<FakeUi::Call> questions = ui_.of(u"confirm"_s);
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(questions[0].parent, page_);
+            QCOMPARE(questions[0].title, u"确认另存为"_s);
+            QCOMPARE(questions[0].content, u"结果.xlsx 已存在。\n要替换它吗？"_s);
+            QCOMPARE(questions[0].yes_text, u"替换"_s);
+        }
+        if (written) {
+            QCOMPARE(bar_texts(page_),
+                     QStringList{u"导出完成|已保存到 "_s + QDir::toNativeSeparators(target) + u"|5000|success"_s});
+            QCOMPARE(xlsx::Workbook(target).sheets().size(), size_t(2));
+        } else {
+            QVERIFY(fluent::InfoBar::bars(page_).isEmpty());
+            QCOMPARE(test::read_file(target), old);
+        }
+        QVERIFY(!QFileInfo::exists(dir_.filePath(chosen)) || chosen == u"结果.xlsx");
+        QFile::remove(target);
+    }
+
+#ifdef Q_OS_UNIX
+    // A write that fails part-way over an existing workbook: below the finished workbook's size the workbook's own
+    // write fails; above it, only the library's temporary parts fail (the library keeps quiet about them). The old
+    // file keeps its bytes, no temporary is left, the error names the chosen file, "导出完成" never shows.
+    void export_failing_write_keeps_the_old_file_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("workbook") << u"workbook"_s;
+        QTest::newRow("library part") << u"library part"_s;
+        QTest::newRow("nothing fits") << u"tiny"_s;
+    }
+    void export_failing_write_keeps_the_old_file()
+    {
+        QFETCH(QString, phase);
+        settings_->data.insert(u"work_root"_s, work_);
+        page_->rebuild();
+        close_bars(window_.get());
+        // The shown rows, many of them: the student sheet's part outgrows the compressed workbook by far.
+        for (int i = 0; i < 500; ++i) {
+            StudentRecord s;
+            s.class_code = u"Z1"_s;
+            s.name = u"学生"_s + QString::number(i);
+            s.student_no = QString::number(20260000 + i);
+            s.room = QString::number(100 + i % 50);
+            page_->student_records.push_back(s);
+        }
+        const QString folder = test::make_dir(dir_.path(), u"out-"_s + phase);
+        const QString probe = folder + u"/probe.xlsx"_s;
+        export_class_query(probe, page_->class_records, page_->student_records);
+        const qint64 whole = QFileInfo(probe).size();
+        QVERIFY(QFile::remove(probe));
+        const qint64 limit = phase == u"workbook" ? whole / 2 : phase == u"library part" ? whole + 512 : 1;
+
+        const QString target = folder + u"/结果.xlsx"_s;
+        const QByteArray old = "previous export";
+        put(target, old);
+        ui_.file_name_answers.enqueue(target);
+        const QString shown = test::with_file_size_limit(limit, [&] {
+            page_->export_result();
+            return bar_texts(page_).join(u'\n');
+        });
+        const QStringList parts = shown.split(u'|');
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0], u"导出失败"_s);
+        QCOMPARE(parts[3], u"error"_s);
+        QVERIFY2(parts[1].contains(QDir::toNativeSeparators(target)), qPrintable(parts[1]));
+        QVERIFY2(!parts[1].contains(u".tmp"_s), qPrintable(parts[1]));
+        QCOMPARE(test::read_file(target), old);
+        QCOMPARE(others(folder, u"结果.xlsx"_s), QStringList());
+    }
+#endif
 
     void export_failure_shows_the_error()
     {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,9 @@ private slots:
     void write_atomic_failures();
     void write_new();
     void atomic_replace();
+    void atomic_replace_names_the_target();
+    void temp_names_fit_data();
+    void temp_names_fit();
 
 private:
     std::unique_ptr<QTemporaryDir> tmp_;
@@ -310,6 +314,78 @@ void TestFiles::atomic_replace()
 
     // A target in a folder that does not exist fails at once.
     QVERIFY_THROWS_EXCEPTION(MissingFileError, files::AtomicReplace(root_ + u"/none/x.xlsx"_s));
+}
+
+// Errors of the temporary's steps name the target the user chose; the temporary never shows.
+void TestFiles::atomic_replace_names_the_target()
+{
+    const QString blocked = root_ + u"/占用.csv"_s;
+    QVERIFY(QDir().mkpath(blocked + u"/inner"_s));
+    try {
+        files::AtomicReplace a(blocked);
+        a.write("data");
+        a.commit();
+        QFAIL("renamed over a folder");
+    } catch (const FileError& e) {
+        QVERIFY2(e.message().endsWith(u": "_s + QDir::toNativeSeparators(blocked)), qPrintable(e.message()));
+    }
+    QCOMPARE(entries(root_), QStringList{u"占用.csv"_s});
+
+    const QString missing = root_ + u"/none/x.csv"_s;
+    try {
+        files::AtomicReplace a(missing);
+        QFAIL("made a temporary in a missing folder");
+    } catch (const MissingFileError& e) {
+        QCOMPARE(e.message(), files::system_error_text(ENOENT) + u": "_s + QDir::toNativeSeparators(missing));
+    }
+
+    // write() replaces what the temporary held, and commit() makes it the target.
+    const QString target = root_ + u"/导出.csv"_s;
+    put(target, "old");
+    {
+        files::AtomicReplace a(target);
+        a.write("a longer first text");
+        a.write("new");
+        QCOMPARE(get(target), QByteArray("old"));
+        a.commit();
+    }
+    QCOMPARE(get(target), QByteArray("new"));
+    QCOMPARE(entries(root_), (QStringList{u"占用.csv"_s, u"导出.csv"_s}));
+}
+
+// A target whose name fits the limit gets a temporary that fits too: the temporary's copy of the name is cut, at
+// a code point, never the target's.
+void TestFiles::temp_names_fit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short") << u"a.csv"_s;
+    QTest::newRow("255 ASCII bytes") << QString(251, u'n') + u".csv"_s;
+    QTest::newRow("Chinese, 253 bytes") << QString(83, u'汇') + u".xls"_s;
+    QTest::newRow("four-byte characters at the cut")
+        << QString::fromUcs4(std::u32string(60, U'😀').c_str()) + u".xlsx"_s;
+}
+
+void TestFiles::temp_names_fit()
+{
+    QFETCH(QString, name);
+    QVERIFY(QFile::encodeName(name).size() <= 255);
+    const QString temp = files::temp_file_name(name, u"0123456789ab"_s);
+    QVERIFY(QFile::encodeName(temp).size() <= 255);
+    QVERIFY(temp.startsWith(u'.'));
+    QVERIFY(temp.endsWith(u".0123456789ab.tmp"_s));
+    QVERIFY(name.startsWith(temp.mid(1).chopped(17)));
+    QVERIFY(!temp.contains(QChar(QChar::ReplacementCharacter)));
+    QVERIFY(QString::fromUtf8(QFile::encodeName(temp)) == temp);  // no half character
+
+    const QString target = root_ + u'/' + name;
+    put(target, "old");
+    {
+        files::AtomicReplace a(target);
+        a.write("new");
+        a.commit();
+    }
+    QCOMPARE(get(target), QByteArray("new"));
+    QCOMPARE(entries(root_), QStringList{name});
 }
 
 QTEST_APPLESS_MAIN(TestFiles)

@@ -242,6 +242,56 @@ private slots:
         QVERIFY(!s.layout.row_height(63));
     }
 
+    // Each total carries its sum formula and, as stored result, the sum of the column's stored numbers (read
+    // top-down), so readers that show stored results agree with a spreadsheet; never an empty or zero placeholder.
+    void totals_store_their_sums()
+    {
+        const ClassGroups groups{{u"甲"_s, {u"Z2101"_s, u"Z2102"_s, u"Z2103"_s}}, {u"乙"_s, {}}};
+        const std::vector<ScoreRecord> records{
+            rec(u"2026-09-08"_s, kWeek, u"Z2101"_s, u"纪律扣分"_s, kDeduction, 1.5),
+            rec(u"2026-09-08"_s, kWeek, u"Z2101"_s, u"卫生优胜"_s, kBonus, 4),
+            rec(u"2026-09-08"_s, kWeek, u"Z2101"_s, u"征文加分"_s, kBonus, 0.25),
+            rec(u"2026-09-09"_s, kWeek, u"Z2102"_s, u"文明寝室"_s, kBonus, 0.1),
+            rec(u"2026-09-09"_s, kWeek, u"Z2102"_s, u"好人好事"_s, kBonus, 0.2),
+            rec(u"2026-09-09"_s, kWeek, u"Z2102"_s, u"寝室"_s, kDeduction, 7),
+        };
+        const QString path = out(u"totals.xlsx"_s);
+        export_weekly_summary(path, kWeek, records, groups, {}, kTemplate);
+        const Summary s(path);
+        const int total_row = 5 + 14;  // 13 fixed items and 征文加分
+        const std::map<int, double> expected{{4, 2.75}, {5, -6.7}, {6, 0.0}};
+        for (const auto& [column, sum] : expected) {
+            double column_sum = 0;
+            for (int row = 5; row < total_row; ++row) column_sum += s.at(row, column)->number;
+            const Cell* total = s.at(total_row, column);
+            QVERIFY(total);
+            QVERIFY(total->formula);
+            QCOMPARE(total->type, CellType::Number);
+            QCOMPARE(total->number, column_sum);
+            QCOMPARE(total->number, sum);
+        }
+        QCOMPARE(s.formulas.at(u"E19"_s), u"SUM(E5:E18)"_s);
+        QVERIFY(!s.at(total_row, 7));
+        QVERIFY(!s.at(20 + 1 + 18, 4));  // the empty group has no totals
+    }
+
+    // The corner label is closed on its right also in a block without classes: the template's corner carries the
+    // line, and the merge carries it to the range's edge.
+    void corner_has_its_right_line()
+    {
+        const ClassGroups groups{{u"空组"_s, {}}, {u"甲"_s, {u"Z2101"_s}}};
+        const std::vector<ScoreRecord> one{rec(u"2026-09-01"_s, u"第1周"_s, u"Z2101"_s, u"校服"_s, kBonus, 1)};
+        const QString path = out(u"corner.xlsx"_s);
+        export_weekly_summary(path, kWeek, one, groups, {}, kTemplate);
+        const Summary s(path);
+        QVERIFY(template_styles(kTemplate).corner.border.right.has_line());
+        for (int header : {4, 4 + 19}) {
+            QCOMPARE(s.text(header, 1), u"项目\\班级"_s);
+            QVERIFY(s.style(header, 1).border.right.has_line());
+            QVERIFY(s.style(header, 3).border.right.has_line());
+        }
+    }
+
     void weekly_date_labels_data()
     {
         QTest::addColumn<QStringList>("days");

@@ -3,10 +3,13 @@
 
 #include "fake_owner.h"
 
+#include "../support/read_file.h"
+#include "../support/size_limit.h"
 #include "core/error.h"
 #include "scoring/score_page.h"
 #include "scoring/score_page_export.h"
 #include "scoring/score_store.h"
+#include "xlsx/package.h"
 #include "xlsx/workbook.h"
 
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 using namespace tamsel;
 using namespace Qt::StringLiterals;
@@ -57,6 +61,23 @@ struct Fixture {
     QString target(const QString& name) const { return QDir(owner.home.path()).filePath(name); }
     QList<FakeUi::Call> dialogs() const { return owner.fake_ui.of(u"save_file_name"_s); }
 };
+
+// What the folder holds besides `keep`: a temporary left behind shows here.
+QStringList others(const QString& folder, const QString& keep)
+{
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.removeAll(keep);
+    return names;
+}
+
+QString title_of(const QString& path)
+{
+    const xlsx::Workbook book(path);
+    xlsx::SheetReader rows = book.read_sheet(0);
+    xlsx::Row row;
+    return rows.next(row) && row.find(4) ? row.find(4)->text : QString();
+}
 
 QString first_class(const QString& path)
 {
@@ -162,6 +183,130 @@ private slots:
         QCOMPARE(f.owner.notices.back().error, !written);
         QCOMPARE(QFileInfo::exists(path), written);
     }
+
+    // The proposed file name holds the week label with each character a file name cannot hold made "_"; the
+    // dialog adds "xlsx" to a name typed without suffix; the workbook's title keeps the label as typed.
+    void week_label_file_names_data()
+    {
+        QTest::addColumn<QString>("week");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << u"第5周"_s << u"三项竞赛第5周汇总表.xlsx"_s;
+        QTest::newRow("slash") << u"第2/3周"_s << u"三项竞赛第2_3周汇总表.xlsx"_s;
+        QTest::newRow("backslash and colon") << u"第2\\3:周"_s << u"三项竞赛第2_3_周汇总表.xlsx"_s;
+        QTest::newRow("wildcards and quotes") << u"第*?\"周"_s << u"三项竞赛第___周汇总表.xlsx"_s;
+        QTest::newRow("brackets and bar") << u"<第2|3周>"_s << u"三项竞赛_第2_3周_汇总表.xlsx"_s;
+        QTest::newRow("control characters") << u"第2\t3\x01周"_s << u"三项竞赛第2_3_周汇总表.xlsx"_s;
+        QTest::newRow("dots and spaces stay") << u"第 2.3 周"_s << u"三项竞赛第 2.3 周汇总表.xlsx"_s;
+    }
+    void week_label_file_names()
+    {
+        QFETCH(QString, week);
+        QFETCH(QString, file);
+        Fixture f;
+        f.page->store.add(scored(u"2026-09-15"_s, week, u"Z2101"_s, 1));
+        f.page->refresh_weeks(week);
+        QCOMPARE(f.page->filter_week->currentText(), week);
+        const QString path = f.target(u"周.xlsx"_s);
+        f.owner.fake_ui.file_name_answers.enqueue(path);
+        export_week(*f.page, kTemplate);
+        QCOMPARE(f.dialogs().size(), 1);
+        QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(summary_folder() + u'/' + file));
+        QCOMPARE(f.dialogs().back().default_suffix, u"xlsx"_s);
+        QCOMPARE(f.owner.notices.back().title, u"导出完成"_s);
+        QCOMPARE(title_of(path), u"Veskard三项竞赛"_s + week + u"汇总表（9.15）"_s);
+    }
+
+#ifdef Q_OS_UNIX
+    // A write that fails part-way over an existing summary: the limit below the finished workbook fails the
+    // workbook's own write; the limit above it but below its largest part fails only the library's temporary
+    // parts, which the library does not report. Either way the old file keeps its bytes, no temporary is left,
+    // the error names the chosen file and "导出完成" is never shown.
+    void failing_write_keeps_the_old_summary_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("phase");
+        for (const QString& command : {u"week"_s, u"month"_s}) {
+            for (const QString& phase : {u"workbook"_s, u"library part"_s, u"tiny"_s, u"ten sizes"_s})
+                QTest::addRow("%s, %s", qPrintable(command), qPrintable(phase)) << command << phase;
+        }
+    }
+    void failing_write_keeps_the_old_summary()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, phase);
+        Fixture f;
+        // Many classes, so the sheet part is far larger than the compressed workbook.
+        json::Object groups;
+        json::Array classes;
+        for (int i = 1; i <= 60; ++i)
+            classes.push_back(json::Value(u"Z21"_s + QString::number(i).rightJustified(2, u'0')));
+        for (const QString& g : {u"甲"_s, u"乙"_s, u"丙"_s, u"丁"_s}) groups.insert(g, classes);
+        f.owner.settings().data.insert(u"competition_groups"_s, groups);
+        f.page->filter_week->setCurrentText(u"第2周"_s);
+        f.page->export_month->setText(u"2026-09"_s);
+        f.page->excluded_weeks->clear();
+        const auto run = [&] {
+            if (command == u"week")
+                export_week(*f.page, kTemplate);
+            else
+                export_month_summary(*f.page, kTemplate);
+        };
+
+        // The sizes of a good export: the workbook, and its largest part as the library writes it.
+        const QString probe = f.target(u"probe.xlsx"_s);
+        f.owner.fake_ui.file_name_answers.enqueue(probe);
+        run();
+        QVERIFY2(!f.owner.notices.back().error, qPrintable(f.owner.notices.back().message));
+        const qint64 whole = QFileInfo(probe).size();
+        qint64 sheet_part = 0;
+        {
+            const auto archive = xlsx::detail::Archive::open_file(probe);
+            xlsx::detail::PartStream part(archive, u"xl/worksheets/sheet1.xml"_s, 1 << 26);
+            char buffer[65536];
+            for (qint64 n; (n = part.read(buffer, sizeof buffer)) > 0;) sheet_part += n;
+        }
+        QVERIFY(QFile::remove(probe));
+        // Every limit below the sheet part makes some write fail.
+        std::vector<qint64> limits;
+        if (phase == u"workbook") limits = {whole / 2};
+        if (phase == u"library part") limits = {whole + 512};
+        if (phase == u"tiny") limits = {1};
+        if (phase == u"ten sizes")
+            for (int i = 1; i <= 10; ++i) limits.push_back(sheet_part * i / 10 - 1);
+        QVERIFY2(sheet_part > whole + 512, "the sheet part must outgrow the workbook");
+
+        QVERIFY(QDir(f.owner.home.path()).mkpath(u"out"_s));
+        const QString target = f.target(u"out/汇总.xlsx"_s);
+        const QByteArray old = "previous workbook";
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        for (const qint64 limit : limits) {
+            f.owner.notices.clear();
+            f.owner.fake_ui.file_name_answers.clear();
+            f.owner.fake_ui.file_name_answers.enqueue(target);
+            const QString shown = test::with_file_size_limit(limit, [&] {
+                run();
+                QString out;
+                for (const Notice& n : f.owner.notices)
+                    out += n.title + u'|' + n.message + u'|' + (n.error ? u"error"_s : u"ok"_s) + u'\n';
+                return out;
+            });
+            const QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
+            QVERIFY2(lines.size() == 1, qPrintable(shown));
+            const QStringList parts = lines[0].split(u'|');
+            QCOMPARE(parts.size(), 3);
+            QVERIFY2(parts[0] == u"导出失败", qPrintable(u"limit "_s + QString::number(limit) + u": "_s + shown));
+            QCOMPARE(parts[2], u"error"_s);
+            QVERIFY2(parts[1].contains(QDir::toNativeSeparators(target)), qPrintable(parts[1]));
+            QVERIFY2(!parts[1].contains(u".tmp"_s), qPrintable(parts[1]));
+            QCOMPARE(test::read_file(target), old);
+            QCOMPARE(others(QFileInfo(target).absolutePath(), QFileInfo(target).fileName()), QStringList());
+        }
+    }
+#endif
 
     void monthly_cancelled()
     {

@@ -44,6 +44,8 @@ private slots:
         QCOMPARE(s.group, book.cell_style(layout, 1, 1));
         QCOMPARE(s.title, book.cell_style(layout, 1, 4));
         QCOMPARE(s.corner, book.cell_style(layout, 4, 1));
+        // The corner is read from A4 alone, so A4 itself carries the corner's right line.
+        QVERIFY(s.corner.border.right.has_line());
         QCOMPARE(s.class_code, book.cell_style(layout, 4, 4));
         QCOMPARE(s.value, book.cell_style(layout, 5, 4));
         QCOMPARE(s.total_value, book.cell_style(layout, 18, 4));

@@ -2,18 +2,23 @@
 // opening a photo or its folder, and the CSV export.
 
 #include "../support/read_file.h"
+#include "../support/size_limit.h"
 #include "pages_fixture.h"
 
+#include "core/files.h"
 #include "shell/search_helpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #endif
 
@@ -82,6 +87,10 @@ private slots:
     void open_photo_and_folder();
     void export_bytes_follow_the_list();
     void failed_export_keeps_the_old_file();
+#ifdef Q_OS_UNIX
+    void export_under_size_limits_data();
+    void export_under_size_limits();
+#endif
 };
 
 void TestSearchActions::audit_summaries_and_status_filter()
@@ -356,6 +365,7 @@ void TestSearchActions::export_bytes_follow_the_list()
     QCOMPARE(asked[0].title, u"导出当前检索结果"_s);
     QCOMPARE(asked[0].content, u"照片目录.csv"_s);
     QCOMPARE(asked[0].filter, u"CSV (*.csv)"_s);
+    QCOMPARE(asked[0].default_suffix, u"csv"_s);
     QVERIFY(owner.notices.empty());
 
     owner.fake_ui.file_name_answers.enqueue(target);
@@ -417,12 +427,62 @@ void TestSearchActions::failed_export_keeps_the_old_file()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
     QCOMPARE(owner.notices.back().title, u"导出失败"_s);
     QVERIFY(owner.notices.back().error);
-    QVERIFY(!owner.notices.back().message.isEmpty());
+    // The system's text for the file the user chose, never the hidden temporary.
+    QCOMPARE(owner.notices.back().message,
+             files::system_error_text(EFBIG) + u": "_s + QDir::toNativeSeparators(target));
     QCOMPARE(read_file(target), old);
     QCOMPARE(QDir(owner.home.path()).entryList({u".old.csv*"_s}, QDir::Files | QDir::Hidden), QStringList());
     for (const auto& n : owner.notices) QVERIFY(n.title != u"导出完成"_s);
 #endif
 }
+
+#ifdef Q_OS_UNIX
+// The same in a child process under limits from nothing at all to one byte short of the export: every one fails
+// with the system's text for the chosen file, the old file keeps its bytes and no temporary is left.
+void TestSearchActions::export_under_size_limits_data()
+{
+    QTest::addColumn<int>("percent");  // of the export's size
+    QTest::newRow("nothing fits") << 0;
+    QTest::newRow("a tenth") << 10;
+    QTest::newRow("half") << 50;
+    QTest::newRow("one byte short") << 100;
+}
+
+void TestSearchActions::export_under_size_limits()
+{
+    QFETCH(int, percent);
+    PagesOwner owner;
+    for (int i = 1; i <= 9; ++i) owner.add(u"2024-05-0"_s + QString::number(i), u"活动照片"_s, {}, QString(200, u'备'));
+    SearchPage& page = owner.build_search();
+    page.refresh_search();
+    const QString folder = owner.home.filePath(u"out"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString probe = folder + u"/probe.csv"_s;
+    owner.fake_ui.file_name_answers.enqueue(probe);
+    page.export_csv();
+    const qint64 size = QFileInfo(probe).size();
+    QVERIFY(size > 1000);
+    QVERIFY(QFile::remove(probe));
+
+    const QString target = folder + u"/目录.csv"_s;
+    const QByteArray old = "old content\r\n";
+    QVERIFY(write_file(target, old));
+    owner.notices.clear();
+    owner.fake_ui.file_name_answers.enqueue(target);
+    const qint64 limit = std::max<qint64>(1, size * percent / 100 - (percent == 100 ? 1 : 0));
+    const QString shown = test::with_file_size_limit(limit, [&] {
+        page.export_csv();
+        QStringList out;
+        for (const auto& n : owner.notices) out << n.title + u'|' + n.message + (n.error ? u"|error"_s : u"|ok"_s);
+        return out.join(u'\n');
+    });
+    QCOMPARE(shown, u"导出失败|"_s + files::system_error_text(EFBIG) + u": "_s + QDir::toNativeSeparators(target) +
+                        u"|error"_s);
+    QCOMPARE(read_file(target), old);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"目录.csv"_s});
+}
+#endif
 
 QTEST_MAIN(TestSearchActions)
 #include "test_search_actions.moc"

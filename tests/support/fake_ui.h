@@ -25,6 +25,7 @@ public:
         QString cancel_text;
         QString filter;
         QUrl url;
+        QString default_suffix;  // save_file_name
     };
 
     QList<Call> calls;
@@ -37,43 +38,44 @@ public:
     bool confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text = {},
                  const QString& cancel_text = {}) override
     {
-        calls.append({QStringLiteral("confirm"), parent, title, content, yes_text, cancel_text, {}, {}});
+        calls.append({QStringLiteral("confirm"), parent, title, content, yes_text, cancel_text, {}, {}, {}});
         return confirm_answers.isEmpty() ? default_confirm : confirm_answers.dequeue();
     }
 
     void inform(QWidget* parent, const QString& title, const QString& content) override
     {
-        calls.append({QStringLiteral("inform"), parent, title, content, {}, {}, {}, {}});
+        calls.append({QStringLiteral("inform"), parent, title, content, {}, {}, {}, {}, {}});
     }
 
     QStringList open_file_names(QWidget* parent, const QString& caption, const QString& dir,
                                 const QString& filter) override
     {
-        calls.append({QStringLiteral("open_file_names"), parent, caption, dir, {}, {}, filter, {}});
+        calls.append({QStringLiteral("open_file_names"), parent, caption, dir, {}, {}, filter, {}, {}});
         return file_names_answers.isEmpty() ? QStringList() : file_names_answers.dequeue();
     }
 
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
-        calls.append({QStringLiteral("open_file_name"), parent, caption, dir, {}, {}, filter, {}});
+        calls.append({QStringLiteral("open_file_name"), parent, caption, dir, {}, {}, filter, {}, {}});
         return file_name_answers.isEmpty() ? QString() : file_name_answers.dequeue();
     }
 
-    QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                           const QString& default_suffix = {}) override
     {
-        calls.append({QStringLiteral("save_file_name"), parent, caption, path, {}, {}, filter, {}});
+        calls.append({QStringLiteral("save_file_name"), parent, caption, path, {}, {}, filter, {}, default_suffix});
         return file_name_answers.isEmpty() ? QString() : file_name_answers.dequeue();
     }
 
     QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override
     {
-        calls.append({QStringLiteral("existing_directory"), parent, caption, dir, {}, {}, {}, {}});
+        calls.append({QStringLiteral("existing_directory"), parent, caption, dir, {}, {}, {}, {}, {}});
         return directory_answers.isEmpty() ? QString() : directory_answers.dequeue();
     }
 
     void open_url(const QUrl& url) override
     {
-        calls.append({QStringLiteral("open_url"), nullptr, {}, {}, {}, {}, {}, url});
+        calls.append({QStringLiteral("open_url"), nullptr, {}, {}, {}, {}, {}, url, {}});
     }
 
     // Calls of one kind, in order.

@@ -2,8 +2,10 @@
 // look survives the copy, failures leave the old file whole, and numbers ignore the process locale.
 
 #include "core/error.h"
+#include "fixtures.h"
 #include "xlsx/workbook.h"
 #include "xlsx/writer.h"
+#include "xlsx/writer_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,10 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <map>
 
 using namespace Qt::StringLiterals;
 using namespace tamsel;
@@ -130,6 +135,9 @@ private slots:
     void styles();
     void template_copy();
     void failed_save_keeps_old_file();
+    void written_check_data();
+    void written_check();
+    void formula_results();
     void numbers_ignore_locale();
     void invalid_calls_data();
     void invalid_calls();
@@ -379,6 +387,92 @@ void WriterTest::failed_save_keeps_old_file()
 
     good.save(path);  // and a good save replaces it
     QCOMPARE(Workbook(path).sheets().size(), std::size_t(1));
+}
+
+// The read-back before the rename: whatever the library left broken (a cut file, a flipped byte, an XML part cut
+// short by a failed temporary part, a missing part) is refused under the name of the file the user chose.
+void WriterTest::written_check_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");  // "" for a whole file
+    QTest::newRow("whole") << u"none"_s << QString();
+    QTest::newRow("file cut short") << u"cut file"_s << u"Zip"_s;
+    QTest::newRow("byte flipped in a stored part") << u"flip"_s << u"CRC"_s;
+    QTest::newRow("sheet part cut short") << u"cut part"_s << u"XML"_s;
+    QTest::newRow("shared strings cut short") << u"cut strings"_s << u"XML"_s;
+    QTest::newRow("workbook part missing") << u"no workbook"_s << u"xl/workbook.xml"_s;
+}
+
+void WriterTest::written_check()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u".temp"_s);
+    const QString shown = folder.filePath(u"选的.xlsx"_s);
+    const QByteArray sheet = test::worksheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>42</v></c></row>)");
+    const QByteArray strings =
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>MARKER</t></si></sst>)";
+    test::Parts parts =
+        test::package({{u"S||worksheet"_s, damage == u"cut part" ? sheet.left(sheet.size() - 30) : sheet}},
+                      damage == u"cut strings" ? strings.left(60) : strings);
+    if (damage == u"no workbook") {
+        parts.erase(
+            std::remove_if(parts.begin(), parts.end(), [](const auto& p) { return p.first == u"xl/workbook.xml"; }),
+            parts.end());
+    }
+    test::zip_parts(file, parts, damage == u"flip");
+    if (damage == u"cut file" || damage == u"flip") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        if (damage == u"cut file") bytes.chop(40);
+        if (damage == u"flip") bytes[bytes.indexOf("MARKER")] = 'N';
+        QVERIFY(f.resize(0));
+        f.write(bytes);
+    }
+
+    if (reason.isEmpty()) {
+        detail::check_written(file, shown);
+        return;
+    }
+    try {
+        detail::check_written(file, shown);
+        QFAIL("not refused");
+    } catch (const XlsxError& e) {
+        const QString head =
+            u"无法写入工作簿："_s + QDir::toNativeSeparators(shown) + u"（写出的文件不完整或已损坏："_s;
+        QVERIFY2(e.message().startsWith(head), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason, Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(u".temp"_s));
+    }
+}
+
+// A formula given its result stores it (read back as the cell's number); one without stores nothing.
+void WriterTest::formula_results()
+{
+    const QString path = dir_.filePath(u"formulas.xlsx"_s);
+    WorkbookWriter writer;
+    SheetWriter& sheet = writer.add_sheet(u"S"_s);
+    sheet.write_number(1, 1, 0.1);
+    sheet.write_number(2, 1, 0.2);
+    sheet.write_formula(3, 1, u"=SUM(A1:A2)"_s, 0.1 + 0.2);
+    sheet.write_formula(4, 1, u"SUM(A1:A2)"_s);
+    sheet.write_formula(5, 1, u"=A1-A1"_s, 0.0);
+    QVERIFY_THROWS_EXCEPTION(ValueError, sheet.write_formula(6, 1, u"=1/0"_s, std::nan("")));
+    writer.save(path);
+    SheetReader rows = Workbook(path).read_sheet(0);
+    Row row;
+    std::map<int, Cell> cells;
+    while (rows.next(row)) cells[row.index] = row.cells.at(0);
+    QVERIFY(cells[3].formula);
+    QCOMPARE(cells[3].type, CellType::Number);
+    QCOMPARE(cells[3].number, 0.1 + 0.2);
+    QVERIFY(cells[4].formula);
+    QCOMPARE(cells[4].type, CellType::Empty);
+    QCOMPARE(cells[5].type, CellType::Number);
+    QCOMPARE(cells[5].text, u"0"_s);
+    QVERIFY(!cells.contains(6));
 }
 
 void WriterTest::numbers_ignore_locale()

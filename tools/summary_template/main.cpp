@@ -90,6 +90,9 @@ void write_template(const QString& path)
     Style corner = boxed(11, true);
     corner.fill = Fill::solid(kHeaderFill);
     label(sheet, 4, u"项目\\班级"_s, corner);
+    // The summary takes the corner's whole look from A4 alone (no line composed from C4 as for the item labels):
+    // A4 keeps its right line, so the corner is closed also where no class column follows it.
+    sheet.write_text(4, 1, u"项目\\班级"_s, corner);
 
     Style klass = boxed(11, true);
     klass.fill = Fill::solid(kHeaderFill);
