@@ -2,10 +2,12 @@
 // error) and the take-over of a socket left by a killed owner. Each test has its own LOCALAPPDATA and TMPDIR, so
 // the fixed server name lives in a folder of its own.
 
+#include "../support/unreadable_folders.h"
 #include "fake_tray.h"
 
 #include "core/error.h"
 #include "core/settings.h"
+#include "fluent/label.h"
 #include "shell/main_window.h"
 #include "shell/single_instance.h"
 #include "shell/tray_controller.h"
@@ -117,6 +119,39 @@ private slots:
         QCOMPARE(reported(program),
                  u"Tamsel无法启动\n请检查配置文件及档案库目录是否可读写。\n\n"_s + reason + u'\n');
         QVERIFY(!QFile::exists(home + u"/settings.tmp"_s));
+    }
+
+    // The window (start-up's step that can fail) is built whatever keeps the stored class folder from being read.
+    void unreadable_class_folder_does_not_stop_start_up_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : tamsel::test::unreadable_folder_kinds()) QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    void unreadable_class_folder_does_not_stop_start_up()
+    {
+        QFETCH(QString, kind);
+        if (kind == u"no permission"_s && tamsel::test::permissions_ignored())
+            QSKIP("running as root: permission bits do not keep this process out");
+        const QString stored = tamsel::test::make_unreadable_folder(dir_->path(), kind);
+        QVERIFY(!stored.isEmpty());
+        const QString home = dir_->filePath(u"home"_s);
+        {
+            tamsel::Settings settings(home);
+            settings.data.insert(u"work_root"_s, stored);
+            settings.save();
+        }
+        QString failure;
+        std::unique_ptr<tamsel::Window> window;
+        try {
+            window = std::make_unique<tamsel::Window>(home);
+        } catch (const tamsel::Error& e) {
+            failure = e.message();
+        }
+        tamsel::test::unlock_folder(stored);
+        QCOMPARE(failure, QString());
+        QCOMPARE(window->class_query_page->source_label->text(),
+                 u"原班级信息目录已不可用："_s + stored + u"\n请重新选择目录。"_s);
     }
 
     void guard_failure_stops_start_up()
