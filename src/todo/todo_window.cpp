@@ -227,8 +227,8 @@ void TodoWindow::add_todo()
 
 void TodoWindow::show_and_activate()
 {
-    // A failed refresh still shows the board, so that its error bar is seen.
-    refresh();
+    // A failed refresh leaves the window as it was: a hidden board stays hidden rather than showing stale cards.
+    if (!guarded(u"无法刷新看板"_s, [this] { reload(); })) return;
     showNormal();
     raise();
     activateWindow();

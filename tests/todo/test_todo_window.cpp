@@ -257,19 +257,39 @@ private slots:
         f.board->refresh();
         f.board->quick_title->setText(u"加不进"_s);
         f.board->add_todo();
-        f.board->show_and_activate();  // shown with its error bar rather than silently staying away
+        f.board->show_and_activate();  // a hidden board stays hidden when its refresh fails
         const QStringList bars = todo_test::bar_texts(f.board.get());
         QCOMPARE(bars.size(), 3);
         QVERIFY(bars[0].startsWith(u"无法刷新看板|no such table"_s));
         QVERIFY(bars[1].startsWith(u"无法添加待办|"_s));
         QVERIFY(bars[2].startsWith(u"无法刷新看板|"_s));
-        QVERIFY(f.board->isVisible());
+        QVERIFY(!f.board->isVisible());
         QCOMPARE(f.rows(u"important"_s), QStringList{u"还在"_s});
         QCOMPARE(f.board->summary->text(), u"当前共有 1 项未完成事项"_s);
         QCOMPARE(f.board->quick_title->text(), u"加不进"_s);
         QCOMPARE(f.changed->size(), 0);
 
         QVERIFY_THROWS_EXCEPTION(tamsel::DatabaseError, TodoWindow{*f.store});
+    }
+
+    // A failing refresh leaves a shown window as it was too: a minimised board stays minimised.
+    void failed_refresh_leaves_the_window_as_it_was()
+    {
+        BoardFixture f;
+        f.store->add(u"还在"_s);
+        f.build();
+        f.board->showMinimized();
+        f.sql(u"ALTER TABLE todos RENAME TO gone"_s);
+        f.board->show_and_activate();
+        QVERIFY(f.board->isVisible());
+        QVERIFY(f.board->isMinimized());
+        QCOMPARE(f.rows(u"important"_s), QStringList{u"还在"_s});
+
+        // Once the store reads again the board shows, in its normal state.
+        f.sql(u"ALTER TABLE gone RENAME TO todos"_s);
+        f.board->show_and_activate();
+        QVERIFY(f.board->isVisible());
+        QVERIFY(!f.board->isMinimized());
     }
 
     // The main window wires the two views like this.
