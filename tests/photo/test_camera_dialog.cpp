@@ -223,8 +223,10 @@ private slots:
             const QString path = rig.port->captured.last();
             QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(rig.dialog->inbox).absoluteFilePath());
             QVERIFY2(name.match(QFileInfo(path).fileName()).hasMatch(), qPrintable(path));
+            QVERIFY(rig.dialog->capture_timer->isActive());
             rig.port->save_pending();
             QVERIFY(!rig.dialog->capture_pending());
+            QVERIFY(!rig.dialog->capture_timer->isActive());
             QCOMPARE(saved.count(), n);
             QCOMPARE(saved.last().at(0).toString(), path);
             QCOMPARE(rig.dialog->status->text(),
@@ -257,9 +259,41 @@ private slots:
         rig.dialog->take_photo();
         rig.port->fail_pending(u"Could not save"_s);
         QVERIFY(!rig.dialog->capture_pending());
+        QVERIFY(!rig.dialog->capture_timer->isActive());
         QCOMPARE(rig.dialog->status->text(), u"拍摄失败：Could not save"_s);
         QVERIFY(rig.dialog->shoot->isEnabled());
         QCOMPARE(saved.count(), 0);
+        rig.dialog->capture_timeout();  // late: nothing happens
+        QCOMPARE(rig.dialog->status->text(), u"拍摄失败：Could not save"_s);
+        QVERIFY(rig.dialog->camera() != nullptr);
+    }
+
+    // A camera that neither saves nor reports an error cannot hold the window: the capture fails after its time
+    // limit and the camera is released.
+    void silent_capture_times_out()
+    {
+        Rig rig({device(u"USB"_s, usb_formats())});
+        QSignalSpy saved(rig.dialog.get(), &CameraDialog::photoSaved);
+        rig.dialog->show();
+        rig.ready();
+        QVERIFY(!rig.dialog->capture_timer->isActive());
+        rig.dialog->take_photo();
+        QVERIFY(rig.dialog->capture_timer->isActive());
+        QVERIFY(rig.dialog->capture_timer->isSingleShot());
+        QCOMPARE(rig.dialog->capture_timer->interval(), 15000);
+        QVERIFY(!rig.dialog->close());
+
+        rig.dialog->capture_timeout();
+        QVERIFY(!rig.dialog->capture_pending());
+        QCOMPARE(rig.dialog->status->text(), u"拍摄失败：相机在 15 秒内没有保存照片，请重新连接相机后再拍摄。"_s);
+        QVERIFY(rig.dialog->camera() == nullptr);
+        QVERIFY(!rig.port->camera_open());
+        QVERIFY(rig.dialog->connect_button->isEnabled() && rig.dialog->done_button->isEnabled());
+        QCOMPARE(rig.dialog->connect_button->text(), u"连接相机"_s);
+        QVERIFY(!rig.dialog->shoot->isEnabled());
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(rig.dialog->close());
+        QVERIFY(!rig.dialog->isVisible());
     }
 
     void camera_error_during_capture()
