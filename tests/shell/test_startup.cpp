@@ -8,17 +8,21 @@
 #include "core/error.h"
 #include "core/settings.h"
 #include "fluent/label.h"
+#include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/single_instance.h"
 #include "shell/tray_controller.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -34,6 +38,15 @@ QString reported(QProcess* process)
     const QString text = QString::fromUtf8(process->readAllStandardError());
     const qsizetype at = text.indexOf(u"Tamsel无法启动\n"_s);
     return at < 0 ? text : text.mid(at);
+}
+
+// Takes back what install_qt_translations put on the application.
+void remove_translations()
+{
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 bool connect_once(const QString& name)
@@ -154,12 +167,40 @@ private slots:
                  u"原班级信息目录已不可用："_s + stored + u"\n请重新选择目录。"_s);
     }
 
+    // Qt's standard texts in Chinese where the catalogue is installed; English, and nothing installed, elsewhere.
+    void qt_translations()
+    {
+        const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+        const auto ours = [] { return qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly); };
+        QVERIFY(!tamsel::install_qt_translations(dir_->filePath(u"nowhere"_s)));
+        QVERIFY(ours().isEmpty());
+        QCOMPARE(cancel(), u"Cancel"_s);
+        // A damaged catalogue is no catalogue.
+        QFile damaged(dir_->filePath(u"qtbase_zh_CN.qm"_s));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a catalogue");
+        damaged.close();
+        QVERIFY(!tamsel::install_qt_translations(dir_->path()));
+        QCOMPARE(cancel(), u"Cancel"_s);
+
+        const QString qt_folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!QFile::exists(qt_folder + u"/qtbase_zh_CN.qm"_s))
+            QSKIP("Qt's Chinese catalogue is not installed here (scripts/setup installs it)");
+        QVERIFY(tamsel::install_qt_translations());
+        QCOMPARE(cancel(), u"取消"_s);
+        remove_translations();
+        QCOMPARE(cancel(), u"Cancel"_s);
+    }
+
     void guard_failure_stops_start_up()
     {
         // A folder where the socket file should be: nobody answers and nothing can listen.
         QVERIFY(QDir().mkpath(socket_path()));
         QString reason;
         {
+            // The program reports Qt's error text in Chinese where Qt's catalogue is installed.
+            tamsel::install_qt_translations();
+            const auto english = qScopeGuard(remove_translations);
             QObject scope;
             tamsel::SingleInstance guard(&scope, socket_path());
             try {
