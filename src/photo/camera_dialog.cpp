@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/ui_helpers.h"
+#include "core/window_fit.h"
 #include "fluent/fluent.h"
 
 #include <QCloseEvent>
@@ -51,8 +52,7 @@ void CameraDialog::build(const QString& destination)
     setObjectName(u"cameraCaptureDialog"_s);
     setWindowTitle(u"相机采集 · "_s + destination);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(820, 620);
-    resize(1200, 850);
+    fit_to_screen(this, QSize(1200, 850), QSize(820, 620));
     themed(this, u"QDialog#cameraCaptureDialog {background: #f5f5f5;}"_s,
            u"QDialog#cameraCaptureDialog {background: #202020;}"_s);
 

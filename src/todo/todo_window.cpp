@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "core/ui_helpers.h"
+#include "core/window_fit.h"
 #include "fluent/fluent.h"
 #include "todo/todo_store.h"
 
@@ -78,8 +79,7 @@ TodoWindow::TodoWindow(TodoStore& todo_store, Clock now)
 {
     setObjectName(u"todoWindow"_s);
     setWindowTitle(u"我的待办 · Qelvar Tamsel"_s);
-    resize(1000, 720);
-    setMinimumSize(760, 560);
+    fit_to_screen(this, QSize(1000, 720), QSize(760, 560));
     themed(this, u"QWidget#todoWindow {background: #f5f5f5;}"_s, u"QWidget#todoWindow {background: #202020;}"_s);
     _build_ui();
     reload();

@@ -2,6 +2,7 @@
 // frame, captures into the inbox, and what is refused while a photo is being saved. One smoke test runs the real
 // window on a machine without a camera.
 
+#include "core/window_fit.h"
 #include "fake_camera_port.h"
 #include "fluent/fluent.h"
 #include "photo/camera_dialog.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,8 +74,9 @@ private slots:
         Rig rig({device(u"USB Camera"_s)});
         QCOMPARE(rig.dialog->windowTitle(), u"相机采集 · 三项竞赛"_s);
         QCOMPARE(rig.dialog->objectName(), u"cameraCaptureDialog"_s);
-        QCOMPARE(rig.dialog->minimumSize(), QSize(820, 620));
-        QCOMPARE(rig.dialog->size(), QSize(1200, 850));
+        const QSize room = tamsel::window_room(rig.dialog->screen()->availableGeometry(), true);
+        QCOMPARE(rig.dialog->minimumSize(), QSize(820, 620).boundedTo(room));
+        QCOMPARE(rig.dialog->size(), QSize(1200, 850).boundedTo(room));
         bool hint = false;
         for (const QLabel* l : rig.dialog->findChildren<QLabel*>())
             hint = hint || l->text() == u"拍摄后加入「三项竞赛」待归档，可连续拍摄。"_s;

@@ -4,12 +4,14 @@
 #include "todo_fixture.h"
 
 #include "../support/fake_ui.h"
+#include "core/window_fit.h"
 #include "fluent/fluent.h"
 #include "todo/todo_page.h"
 #include "todo/todo_window.h"
 
 #include <QLayout>
 #include <QListWidget>
+#include <QScreen>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -73,8 +75,9 @@ private slots:
         QVERIFY(!(b.windowFlags() & (Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)));
         QCOMPARE(b.objectName(), u"todoWindow"_s);
         QCOMPARE(b.windowTitle(), u"我的待办 · Qelvar Tamsel"_s);
-        QCOMPARE(b.size(), QSize(1000, 720));
-        QCOMPARE(b.minimumSize(), QSize(760, 560));
+        const QSize room = tamsel::window_room(b.screen()->availableGeometry(), true);
+        QCOMPARE(b.size(), QSize(1000, 720).boundedTo(room));
+        QCOMPARE(b.minimumSize(), QSize(760, 560).boundedTo(room));
         QCOMPARE(b.styleSheet(), u"QWidget#todoWindow {background: #f5f5f5;}"_s);
         QCOMPARE(b.quick_title->placeholderText(), u"输入待办事项，按回车添加"_s);
         QCOMPARE(b.quick_keys, KEYS);
