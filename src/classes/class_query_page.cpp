@@ -222,7 +222,8 @@ void ClassQueryPage::update_source()
             const QString root = find_class_root(stored);
             source_label->setText(u"班级信息目录："_s + QDir::toNativeSeparators(root) + u"\n索引时间："_s +
                                   meta.value(u"indexed_at"_s, u"尚未建立"_s));
-        } catch (const MissingFileError&) {
+        } catch (const FileError&) {
+            // Missing, unreadable, a link loop or a name too long: the user can only choose another folder.
             source_label->setText(u"原班级信息目录已不可用："_s + stored + u"\n请重新选择目录。"_s);
         }
     }

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/ui_helpers.h"
+#include "core/window_fit.h"
 #include "fluent/fluent.h"
 
 #include <QCloseEvent>
@@ -22,6 +23,9 @@ namespace tamsel {
 namespace {
 
 constexpr int CONNECTION_TIMEOUT_MS = 10000;
+// Some back ends report nothing when the camera is unplugged mid-capture; a pending capture holds the window, the
+// main window's close and the update hand-over, so it must end.
+constexpr int CAPTURE_TIMEOUT_MS = 15000;
 
 }  // namespace
 
@@ -48,8 +52,7 @@ void CameraDialog::build(const QString& destination)
     setObjectName(u"cameraCaptureDialog"_s);
     setWindowTitle(u"相机采集 · "_s + destination);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(820, 620);
-    resize(1200, 850);
+    fit_to_screen(this, QSize(1200, 850), QSize(820, 620));
     themed(this, u"QDialog#cameraCaptureDialog {background: #f5f5f5;}"_s,
            u"QDialog#cameraCaptureDialog {background: #202020;}"_s);
 
@@ -100,6 +103,10 @@ void CameraDialog::build(const QString& destination)
     start_timer->setSingleShot(true);
     start_timer->setInterval(CONNECTION_TIMEOUT_MS);
     connect(start_timer, &QTimer::timeout, this, &CameraDialog::connection_timeout);
+    capture_timer = new QTimer(this);
+    capture_timer->setSingleShot(true);
+    capture_timer->setInterval(CAPTURE_TIMEOUT_MS);
+    connect(capture_timer, &QTimer::timeout, this, &CameraDialog::capture_timeout);
     connect(devices, &QComboBox::currentIndexChanged, this, &CameraDialog::load_formats);
     connect(formats, &QComboBox::currentIndexChanged, this, &CameraDialog::describe_format);
     connect(refresh, &QAbstractButton::clicked, this, &CameraDialog::refresh_devices);
@@ -213,12 +220,14 @@ void CameraDialog::take_photo()
     update_ready();
     status->setText(u"正在保存照片…"_s);
     const QString path = QDir::toNativeSeparators(QDir(inbox).filePath(new_camera_photo_name()));
+    capture_timer->start();
     const int id = port_->capture_to_file(path);
     if (id < 0 && capture_pending_) photo_error(id, u"相机未能开始拍摄，请重试。"_s);
 }
 
 void CameraDialog::photo_saved(int, const QString& file_name)
 {
+    capture_timer->stop();
     capture_pending_ = false;
     connect_button->setEnabled(true);
     done_button->setEnabled(true);
@@ -230,6 +239,7 @@ void CameraDialog::photo_saved(int, const QString& file_name)
 
 void CameraDialog::photo_error(int, const QString& message)
 {
+    capture_timer->stop();
     capture_pending_ = false;
     connect_button->setEnabled(!camera_devices_.isEmpty());
     done_button->setEnabled(true);
@@ -249,6 +259,14 @@ void CameraDialog::connection_timeout()
     if (frame_seen_) return;
     stop_camera();
     status->setText(u"未收到预览画面，请检查相机权限、占用情况，或选择其他规格后重连。"_s);
+}
+
+void CameraDialog::capture_timeout()
+{
+    if (!capture_pending_) return;
+    photo_error(-1, u"相机在 15 秒内没有保存照片，请重新连接相机后再拍摄。"_s);
+    // A camera that went silent is released: the user connects it again.
+    stop_camera();
 }
 
 void CameraDialog::stop_camera()

@@ -56,6 +56,8 @@ public:
     void photo_error(int id, const QString& message);
     void camera_error(const QString& message);
     void connection_timeout();
+    // A capture that heard neither a saved photo nor an error in time fails and releases the camera.
+    void capture_timeout();
 
     void load_formats();
     void describe_format();
@@ -76,6 +78,7 @@ public:
     fluent::PushButton* maximize = nullptr;
     fluent::PushButton* done_button = nullptr;
     QTimer* start_timer = nullptr;
+    QTimer* capture_timer = nullptr;  // runs while a capture is pending
 
 signals:
     void photoSaved(const QString& path);

@@ -115,7 +115,7 @@ void PhotoWorkflow::preview_file(int index)
         preview->setText(u"无法预览此图片"_s);
         return;
     }
-    preview->setPixmap(pixmap.scaled(320, 220, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    preview->setPixmap(pixmap.scaled(PREVIEW_WIDTH, PREVIEW_HEIGHT, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 }  // namespace tamsel

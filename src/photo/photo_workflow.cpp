@@ -188,7 +188,9 @@ void PhotoWorkflow::build_import()
     queue->setMinimumHeight(160);
     preview = new fluent::BodyLabel(u"选择照片以预览"_s, splitter);
     preview->setAlignment(Qt::AlignCenter);
-    preview->setMinimumSize(200, 160);
+    // As tall as the largest preview, so that nothing below moves when a picture shows or goes.
+    preview->setMinimumWidth(200);
+    preview->setFixedHeight(PREVIEW_HEIGHT);
     splitter->addWidget(queue);
     splitter->addWidget(preview);
     splitter->setSizes({430, 300});

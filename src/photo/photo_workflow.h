@@ -38,6 +38,10 @@ inline constexpr QStringView IMPORT_REPORT_NAME = u"最近导入错误.txt";
 // The camera inbox in the settings home.
 inline constexpr QStringView CAMERA_INBOX_NAME = u"相机待整理";
 
+// The preview scales pictures into this box and is as tall as it, so that the page does not move.
+inline constexpr int PREVIEW_WIDTH = 320;
+inline constexpr int PREVIEW_HEIGHT = 220;
+
 class PhotoWorkflow final : public QObject, public ImportWorkflow {
     Q_OBJECT
 public:

@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdio>
 #include <exception>
@@ -82,6 +84,16 @@ QString asset_path(const QString& name)
     return QDir(folder).absoluteFilePath(u"assets/"_s + name);
 }
 
+bool install_qt_translations(const QString& folder)
+{
+    const QString from = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(u"qtbase_zh_CN"_s, from) || !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    translator.release();  // the application owns it
+    return true;
+}
+
 void print_critical(const QString& title, const QString& text)
 {
     const QByteArray bytes = (title + u'\n' + text + u'\n').toUtf8();
@@ -95,6 +107,7 @@ int main(int argc, char* argv[], const StartupPorts& ports)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Qelvar Tamsel"_s);
     QApplication::setOrganizationName(u"Qelvar"_s);
+    install_qt_translations();  // before anything can show a standard box
     // Any other error of start-up gets the same message as a failed window, rather than an abrupt end.
     try {
         return run(app, ports);

@@ -28,6 +28,11 @@ struct StartupPorts {
 // The absolute path of `name` in the folder "assets" beside the executable (links resolved); existence not tested.
 QString asset_path(const QString& name);
 
+// Installs Qt's own Chinese texts (the "qtbase_zh_CN" catalogue in `folder`, by default Qt's translations folder) on
+// the application, so that the standard dialogs and buttons speak Chinese. False, and nothing installed, when the
+// catalogue is missing or unreadable: Qt's English texts stay.
+bool install_qt_translations(const QString& folder = {});
+
 // Writes a start-up failure to standard error (title, line feed, text) instead of showing it.
 void print_critical(const QString& title, const QString& text);
 

@@ -3,6 +3,7 @@
 #include "core/archive.h"
 #include "core/settings.h"
 #include "core/ui_port.h"
+#include "core/window_fit.h"
 #include "photo/photo_workflow.h"
 #include "platform/platform.h"
 #include "shell/search_page.h"
@@ -114,8 +115,7 @@ void Window::apply_theme()
 void Window::build_frame()
 {
     setWindowTitle(u"Qelvar Tamsel"_s);
-    resize(1180, 840);
-    setMinimumSize(920, 720);
+    fit_to_screen(this, QSize(1180, 840), QSize(920, 720));
 }
 
 void Window::build_todo()

@@ -68,7 +68,6 @@ void SettingsPage::build_root_rows()
 
 void SettingsPage::build_update_rows()
 {
-    const json::Object& data = owner_.settings().data;
     layout_->addWidget(new fluent::StrongBodyLabel(u"软件更新"_s));
     update_version = new fluent::BodyLabel(u"当前版本："_s + current_version());
     update_version->setTextFormat(Qt::PlainText);
@@ -79,9 +78,9 @@ void SettingsPage::build_update_rows()
     update_url->setText(stored_address());
     layout_->addWidget(update_url);
 
-    const json::Value* auto_check = data.find(kAutoCheckKey);
     auto_updates = new fluent::CheckBox(u"启动后及后台运行时自动检查更新"_s);
-    auto_updates->setChecked(!auto_check || auto_check->to_bool());
+    // The box shows what the scheduled checks will do; the stored value stays as it is until the user saves.
+    auto_updates->setChecked(auto_checks_enabled(owner_.settings()));
     layout_->addWidget(auto_updates);
 
     auto* save = new fluent::PushButton(fluent::FluentIcon::SAVE, u"保存更新设置"_s);

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/text.h"
 #include "core/ui_helpers.h"
+#include "core/window_fit.h"
 #include "fluent/fluent.h"
 #include "todo/todo_store.h"
 
@@ -78,8 +79,7 @@ TodoWindow::TodoWindow(TodoStore& todo_store, Clock now)
 {
     setObjectName(u"todoWindow"_s);
     setWindowTitle(u"我的待办 · Qelvar Tamsel"_s);
-    resize(1000, 720);
-    setMinimumSize(760, 560);
+    fit_to_screen(this, QSize(1000, 720), QSize(760, 560));
     themed(this, u"QWidget#todoWindow {background: #f5f5f5;}"_s, u"QWidget#todoWindow {background: #202020;}"_s);
     _build_ui();
     reload();
@@ -227,8 +227,8 @@ void TodoWindow::add_todo()
 
 void TodoWindow::show_and_activate()
 {
-    // A failed refresh still shows the board, so that its error bar is seen.
-    refresh();
+    // A failed refresh leaves the window as it was: a hidden board stays hidden rather than showing stale cards.
+    if (!guarded(u"无法刷新看板"_s, [this] { reload(); })) return;
     showNormal();
     raise();
     activateWindow();

@@ -84,7 +84,8 @@ public:
     // Adds a to-do from the quick entry (Return in the title field, or the button).
     void add_todo();
 
-    // Refreshes, then shows the board in its normal state, raised and active.
+    // Refreshes, then shows the board in its normal state, raised and active. When the refresh fails the window
+    // stays as it was (a hidden board stays hidden).
     void show_and_activate();
 
     TodoStore& store;

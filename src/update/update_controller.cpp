@@ -94,6 +94,12 @@ void UpdateController::guarded(F&& body)
     }
 }
 
+bool auto_checks_enabled(const Settings& settings)
+{
+    const json::Value* enabled = settings.data.find(u"auto_check_updates");
+    return !enabled || counts_as_true(*enabled);
+}
+
 QString UpdateController::version() const
 {
     return manager->current_version;
@@ -107,8 +113,7 @@ void UpdateController::check_manual()
 
 void UpdateController::check_automatic()
 {
-    const json::Value* enabled = settings_.data.find(u"auto_check_updates");
-    if (enabled && !counts_as_true(*enabled)) return;
+    if (!auto_checks_enabled(settings_)) return;
     const QString address = stored_address(settings_);
     if (address.isEmpty()) return;
     manager->check(address, false);

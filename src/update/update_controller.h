@@ -24,6 +24,10 @@ class UpdateHost;
 // and the build's own (running_version).
 QString current_version();
 
+// Whether scheduled checks run: on when `auto_check_updates` is missing, else as its value counts as a flag
+// (counts_as_true, so a hand-edited 1 is on). The settings page ticks its box by the same reading.
+bool auto_checks_enabled(const Settings& settings);
+
 class UpdateController final : public QObject {
     Q_OBJECT
 

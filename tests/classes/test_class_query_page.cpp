@@ -4,6 +4,7 @@
 #include "../support/fake_ui.h"
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
+#include "../support/unreadable_folders.h"
 #include "class_fixture.h"
 #include "classes/class_export.h"
 #include "classes/class_query_page.h"
@@ -234,6 +235,40 @@ private slots:
         QVERIFY(page_->rebuild_button->isEnabled());
         QCOMPARE(page_->rebuild_button->text(), u"更新查询索引"_s);
         QVERIFY(index_->meta().empty());
+    }
+
+    // Whatever keeps the stored folder from being read, the page is built and calls the folder unavailable.
+    void unreadable_stored_folder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : test::unreadable_folder_kinds()) QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    void unreadable_stored_folder()
+    {
+        QFETCH(QString, kind);
+        if (kind == u"no permission"_s && test::permissions_ignored())
+            QSKIP("running as root: permission bits do not keep this process out");
+        const QString stored = test::make_unreadable_folder(dir_.path(), kind);
+        QVERIFY(!stored.isEmpty());
+        settings_->data.insert(u"work_root"_s, stored);
+
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        ClassQueryPage* page = nullptr;
+        try {
+            page = new ClassQueryPage(*index_, *settings_, ui_, window_.get(), [] { return kNow; });
+            page->add_settings_controls(layout);
+        } catch (const std::exception& e) {
+            test::unlock_folder(stored);
+            QFAIL(e.what());
+        }
+        QCOMPARE(page->source_label->text(), u"原班级信息目录已不可用："_s + stored + u"\n请重新选择目录。"_s);
+        QVERIFY(page->rebuild_button->isEnabled());
+        page->refresh_source();
+        QCOMPARE(page->source_label->text(), u"原班级信息目录已不可用："_s + stored + u"\n请重新选择目录。"_s);
+        QVERIFY(fluent::InfoBar::bars(window_.get()).isEmpty());
+        test::unlock_folder(stored);
     }
 
     void damaged_workbook_ends_the_rebuild_with_its_error()

@@ -6,12 +6,43 @@
 #include <QTest>
 
 #include "core/ui_helpers.h"
+#include "core/window_fit.h"
 #include "fluent/fluent.h"
 
 class UiHelpersTest final : public QObject {
     Q_OBJECT
 
 private slots:
+    void windowsFitTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("framed");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimum");
+
+        // The main window (frameless) asks for 1180 x 840, at least 920 x 720.
+        QTest::newRow("large screen") << QRect(0, 0, 1920, 1040) << false << QSize(1180, 840) << QSize(920, 720);
+        QTest::newRow("150 % laptop") << QRect(0, 0, 1280, 672) << false << QSize(1180, 672) << QSize(920, 672);
+        QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 728) << false << QSize(1180, 728) << QSize(920, 720);
+        QTest::newRow("narrow and low") << QRect(100, 50, 800, 560) << false << QSize(800, 560) << QSize(800, 560);
+        QTest::newRow("framed: room for the title bar")
+            << QRect(0, 0, 1280, 672) << true << QSize(1180, 632) << QSize(920, 632);
+        QTest::newRow("framed, fits") << QRect(0, 0, 1920, 1040) << true << QSize(1180, 840) << QSize(920, 720);
+        QTest::newRow("no screen") << QRect() << false << QSize(1180, 840) << QSize(920, 720);
+    }
+
+    void windowsFitTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, framed);
+        QFETCH(QSize, size);
+        QFETCH(QSize, minimum);
+        const tamsel::WindowFit fit =
+            tamsel::fit_window(QSize(1180, 840), QSize(920, 720), tamsel::window_room(available, framed));
+        QCOMPARE(fit.size, size);
+        QCOMPARE(fit.minimum, minimum);
+    }
+
     void pickerShowsTodayInIsoForm()
     {
         std::unique_ptr<fluent::FastCalendarPicker> picker(tamsel::date_picker(QDate(2026, 1, 5)));

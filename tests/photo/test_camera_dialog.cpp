@@ -2,6 +2,7 @@
 // frame, captures into the inbox, and what is refused while a photo is being saved. One smoke test runs the real
 // window on a machine without a camera.
 
+#include "core/window_fit.h"
 #include "fake_camera_port.h"
 #include "fluent/fluent.h"
 #include "photo/camera_dialog.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QMediaDevices>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,8 +74,9 @@ private slots:
         Rig rig({device(u"USB Camera"_s)});
         QCOMPARE(rig.dialog->windowTitle(), u"相机采集 · 三项竞赛"_s);
         QCOMPARE(rig.dialog->objectName(), u"cameraCaptureDialog"_s);
-        QCOMPARE(rig.dialog->minimumSize(), QSize(820, 620));
-        QCOMPARE(rig.dialog->size(), QSize(1200, 850));
+        const QSize room = tamsel::window_room(rig.dialog->screen()->availableGeometry(), true);
+        QCOMPARE(rig.dialog->minimumSize(), QSize(820, 620).boundedTo(room));
+        QCOMPARE(rig.dialog->size(), QSize(1200, 850).boundedTo(room));
         bool hint = false;
         for (const QLabel* l : rig.dialog->findChildren<QLabel*>())
             hint = hint || l->text() == u"拍摄后加入「三项竞赛」待归档，可连续拍摄。"_s;
@@ -223,8 +226,10 @@ private slots:
             const QString path = rig.port->captured.last();
             QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(rig.dialog->inbox).absoluteFilePath());
             QVERIFY2(name.match(QFileInfo(path).fileName()).hasMatch(), qPrintable(path));
+            QVERIFY(rig.dialog->capture_timer->isActive());
             rig.port->save_pending();
             QVERIFY(!rig.dialog->capture_pending());
+            QVERIFY(!rig.dialog->capture_timer->isActive());
             QCOMPARE(saved.count(), n);
             QCOMPARE(saved.last().at(0).toString(), path);
             QCOMPARE(rig.dialog->status->text(),
@@ -257,9 +262,41 @@ private slots:
         rig.dialog->take_photo();
         rig.port->fail_pending(u"Could not save"_s);
         QVERIFY(!rig.dialog->capture_pending());
+        QVERIFY(!rig.dialog->capture_timer->isActive());
         QCOMPARE(rig.dialog->status->text(), u"拍摄失败：Could not save"_s);
         QVERIFY(rig.dialog->shoot->isEnabled());
         QCOMPARE(saved.count(), 0);
+        rig.dialog->capture_timeout();  // late: nothing happens
+        QCOMPARE(rig.dialog->status->text(), u"拍摄失败：Could not save"_s);
+        QVERIFY(rig.dialog->camera() != nullptr);
+    }
+
+    // A camera that neither saves nor reports an error cannot hold the window: the capture fails after its time
+    // limit and the camera is released.
+    void silent_capture_times_out()
+    {
+        Rig rig({device(u"USB"_s, usb_formats())});
+        QSignalSpy saved(rig.dialog.get(), &CameraDialog::photoSaved);
+        rig.dialog->show();
+        rig.ready();
+        QVERIFY(!rig.dialog->capture_timer->isActive());
+        rig.dialog->take_photo();
+        QVERIFY(rig.dialog->capture_timer->isActive());
+        QVERIFY(rig.dialog->capture_timer->isSingleShot());
+        QCOMPARE(rig.dialog->capture_timer->interval(), 15000);
+        QVERIFY(!rig.dialog->close());
+
+        rig.dialog->capture_timeout();
+        QVERIFY(!rig.dialog->capture_pending());
+        QCOMPARE(rig.dialog->status->text(), u"拍摄失败：相机在 15 秒内没有保存照片，请重新连接相机后再拍摄。"_s);
+        QVERIFY(rig.dialog->camera() == nullptr);
+        QVERIFY(!rig.port->camera_open());
+        QVERIFY(rig.dialog->connect_button->isEnabled() && rig.dialog->done_button->isEnabled());
+        QCOMPARE(rig.dialog->connect_button->text(), u"连接相机"_s);
+        QVERIFY(!rig.dialog->shoot->isEnabled());
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(rig.dialog->close());
+        QVERIFY(!rig.dialog->isVisible());
     }
 
     void camera_error_during_capture()

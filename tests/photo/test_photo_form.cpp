@@ -445,6 +445,36 @@ private slots:
         QCOMPARE(w->preview->text(), u"选择照片以预览"_s);
         QVERIFY(w->preview->pixmap().isNull());
     }
+
+    // Showing a picture, another one or none moves nothing below the preview.
+    void preview_keeps_its_size()
+    {
+        FakeOwner owner;
+        owner.build_workflows();
+        PhotoWorkflow* w = owner.flows[COMPETITION];
+        owner.stack->resize(1000, 800);
+        owner.stack->setCurrentIndex(owner.stack->indexOf(w->import_page()));
+        owner.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner.window));
+        write_image(owner.home.filePath(u"tall.jpg"_s), QSize(3000, 4000));
+        write_image(owner.home.filePath(u"wide.png"_s), QSize(1000, 100));
+        write_file(owner.home.filePath(u"text.jpg"_s), "not an image");
+        w->add_files({owner.home.filePath(u"tall.jpg"_s), owner.home.filePath(u"wide.png"_s),
+                      owner.home.filePath(u"text.jpg"_s)});
+        const auto where = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return QList<QRect>{QRect(w->count->mapTo(&owner.window, QPoint()), w->count->size()),
+                                QRect(w->commit->mapTo(&owner.window, QPoint()), w->commit->size()),
+                                QRect(w->preview->mapTo(&owner.window, QPoint()), w->preview->size())};
+        };
+        const QList<QRect> before = where();
+        for (int row : {0, 1, 2, 0}) {
+            w->queue->setCurrentRow(row);
+            QCOMPARE(where(), before);
+        }
+        QVERIFY(!w->preview->pixmap().isNull());
+        QVERIFY(w->preview->height() >= w->preview->pixmap().height());
+    }
 };
 
 QTEST_MAIN(TestPhotoForm)

@@ -281,6 +281,19 @@ private slots:
         owner.flows[ACTIVITY]->open_camera();  // no camera on the activity page
         QVERIFY(owner.flows[ACTIVITY]->camera_dialog == nullptr);
         QVERIFY(att->camera_dialog->isVisible());
+
+        // A capture that hears nothing holds the other camera only until its time limit.
+        att->camera_dialog->take_photo();
+        comp->open_camera();
+        QCOMPARE(owner.notices.size(), size_t(2));
+        QVERIFY(!dialog->isVisible());
+        att->camera_dialog->capture_timeout();
+        QVERIFY(!att->capture_pending());
+        comp->open_camera();
+        QCOMPARE(owner.notices.size(), size_t(2));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!att->camera_dialog->isVisible());
+        QCOMPARE(att->files.size(), 1);
     }
 };
 

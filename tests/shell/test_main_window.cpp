@@ -7,6 +7,7 @@
 
 #include "core/archive.h"
 #include "core/settings.h"
+#include "core/window_fit.h"
 #include "shell/main_window.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,8 +186,10 @@ private slots:
     {
         Window window(home_);
         QCOMPARE(window.windowTitle(), u"Qelvar Tamsel"_s);
-        QCOMPARE(window.size(), QSize(1180, 840));
-        QCOMPARE(window.minimumSize(), QSize(920, 720));
+        // The designed sizes, within this screen (test_screen_fit checks them on screens of known sizes).
+        const QSize room = tamsel::window_room(window.screen()->availableGeometry(), false);
+        QCOMPARE(window.size(), QSize(1180, 840).boundedTo(room));
+        QCOMPARE(window.minimumSize(), QSize(920, 720).boundedTo(room));
         QVERIFY(!window.isMicaEffectEnabled());
         QCOMPARE(window.navigationInterface->expandWidth(), 200);
         QCOMPARE(window.navigationInterface->minimumExpandWidth(), 1050);

@@ -5,6 +5,7 @@
 #include "pages_fixture.h"
 
 #include "core/files.h"
+#include "update/update_controller.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,8 @@ private slots:
     void cleanup() { fluent::setTheme(fluent::Theme::LIGHT); }
 
     void building_stores_nothing();
+    void hand_edited_auto_check_data();
+    void hand_edited_auto_check();
     void update_address_data();
     void update_address();
     void save_failure_keeps_the_values_in_memory();
@@ -112,6 +115,55 @@ void TestSettingsPage::building_stores_nothing()
     QVERIFY(other.auto_updates->isChecked());
     QCOMPARE(other.update_status->text(), u"尚未配置更新清单地址。"_s);
     QCOMPARE(other.theme->currentIndex(), 0);
+}
+
+void TestSettingsPage::hand_edited_auto_check_data()
+{
+    QTest::addColumn<QByteArray>("stored");  // the JSON the user wrote; empty for a missing key
+    QTest::addColumn<bool>("ticked");
+
+    QTest::newRow("missing") << QByteArray() << true;
+    QTest::newRow("true") << QByteArray("true") << true;
+    QTest::newRow("false") << QByteArray("false") << false;
+    QTest::newRow("1") << QByteArray("1") << true;
+    QTest::newRow("0") << QByteArray("0") << false;
+    QTest::newRow("0.0") << QByteArray("0.0") << false;
+    QTest::newRow("-2.5") << QByteArray("-2.5") << true;
+    QTest::newRow("yes") << QByteArray("\"yes\"") << true;
+    QTest::newRow("the text false") << QByteArray("\"false\"") << true;
+    QTest::newRow("empty text") << QByteArray("\"\"") << false;
+    QTest::newRow("null") << QByteArray("null") << false;
+    QTest::newRow("empty list") << QByteArray("[]") << false;
+    QTest::newRow("list") << QByteArray("[0]") << true;
+    QTest::newRow("empty object") << QByteArray("{}") << false;
+}
+
+// The box shows what the scheduled checks do, and the value stays as written until the user saves.
+void TestSettingsPage::hand_edited_auto_check()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, ticked);
+
+    PagesOwner owner;
+    owner.settings().data.remove(u"auto_check_updates");
+    if (!stored.isEmpty()) owner.settings().data.insert(u"auto_check_updates"_s, json::parse(stored));
+    owner.settings().save();
+    const QByteArray before = read_file(owner.settings().path);
+    owner.build_search();
+    SettingsPage& page = owner.build_settings();
+
+    QCOMPARE(page.auto_updates->isChecked(), ticked);
+    QCOMPARE(auto_checks_enabled(owner.settings()), ticked);  // the update controller's reading
+    const json::Value* kept = owner.settings().data.find(u"auto_check_updates");
+    QCOMPARE(kept ? json::write_canonical(*kept) : QByteArray(), stored);
+    page.check_manual = [] {};
+    page.check_for_updates();  // the address is unchanged: nothing is saved
+    QCOMPARE(read_file(owner.settings().path), before);
+
+    // Saving stores what the box shows, as a JSON boolean.
+    QVERIFY(page.save_update_settings());
+    QCOMPARE(on_disk(owner.settings()).value(u"auto_check_updates"), json::Value(ticked));
+    QCOMPARE(auto_checks_enabled(owner.settings()), ticked);
 }
 
 void TestSettingsPage::update_address_data()

@@ -2,21 +2,27 @@
 // error) and the take-over of a socket left by a killed owner. Each test has its own LOCALAPPDATA and TMPDIR, so
 // the fixed server name lives in a folder of its own.
 
+#include "../support/unreadable_folders.h"
 #include "fake_tray.h"
 
 #include "core/error.h"
 #include "core/settings.h"
+#include "fluent/label.h"
+#include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/single_instance.h"
 #include "shell/tray_controller.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -32,6 +38,15 @@ QString reported(QProcess* process)
     const QString text = QString::fromUtf8(process->readAllStandardError());
     const qsizetype at = text.indexOf(u"Tamsel无法启动\n"_s);
     return at < 0 ? text : text.mid(at);
+}
+
+// Takes back what install_qt_translations put on the application.
+void remove_translations()
+{
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 bool connect_once(const QString& name)
@@ -119,12 +134,73 @@ private slots:
         QVERIFY(!QFile::exists(home + u"/settings.tmp"_s));
     }
 
+    // The window (start-up's step that can fail) is built whatever keeps the stored class folder from being read.
+    void unreadable_class_folder_does_not_stop_start_up_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : tamsel::test::unreadable_folder_kinds()) QTest::newRow(qPrintable(kind)) << kind;
+    }
+
+    void unreadable_class_folder_does_not_stop_start_up()
+    {
+        QFETCH(QString, kind);
+        if (kind == u"no permission"_s && tamsel::test::permissions_ignored())
+            QSKIP("running as root: permission bits do not keep this process out");
+        const QString stored = tamsel::test::make_unreadable_folder(dir_->path(), kind);
+        QVERIFY(!stored.isEmpty());
+        const QString home = dir_->filePath(u"home"_s);
+        {
+            tamsel::Settings settings(home);
+            settings.data.insert(u"work_root"_s, stored);
+            settings.save();
+        }
+        QString failure;
+        std::unique_ptr<tamsel::Window> window;
+        try {
+            window = std::make_unique<tamsel::Window>(home);
+        } catch (const tamsel::Error& e) {
+            failure = e.message();
+        }
+        tamsel::test::unlock_folder(stored);
+        QCOMPARE(failure, QString());
+        QCOMPARE(window->class_query_page->source_label->text(),
+                 u"原班级信息目录已不可用："_s + stored + u"\n请重新选择目录。"_s);
+    }
+
+    // Qt's standard texts in Chinese where the catalogue is installed; English, and nothing installed, elsewhere.
+    void qt_translations()
+    {
+        const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+        const auto ours = [] { return qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly); };
+        QVERIFY(!tamsel::install_qt_translations(dir_->filePath(u"nowhere"_s)));
+        QVERIFY(ours().isEmpty());
+        QCOMPARE(cancel(), u"Cancel"_s);
+        // A damaged catalogue is no catalogue.
+        QFile damaged(dir_->filePath(u"qtbase_zh_CN.qm"_s));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a catalogue");
+        damaged.close();
+        QVERIFY(!tamsel::install_qt_translations(dir_->path()));
+        QCOMPARE(cancel(), u"Cancel"_s);
+
+        const QString qt_folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!QFile::exists(qt_folder + u"/qtbase_zh_CN.qm"_s))
+            QSKIP("Qt's Chinese catalogue is not installed here (scripts/setup installs it)");
+        QVERIFY(tamsel::install_qt_translations());
+        QCOMPARE(cancel(), u"取消"_s);
+        remove_translations();
+        QCOMPARE(cancel(), u"Cancel"_s);
+    }
+
     void guard_failure_stops_start_up()
     {
         // A folder where the socket file should be: nobody answers and nothing can listen.
         QVERIFY(QDir().mkpath(socket_path()));
         QString reason;
         {
+            // The program reports Qt's error text in Chinese where Qt's catalogue is installed.
+            tamsel::install_qt_translations();
+            const auto english = qScopeGuard(remove_translations);
             QObject scope;
             tamsel::SingleInstance guard(&scope, socket_path());
             try {

@@ -4,12 +4,14 @@
 #include "todo_fixture.h"
 
 #include "../support/fake_ui.h"
+#include "core/window_fit.h"
 #include "fluent/fluent.h"
 #include "todo/todo_page.h"
 #include "todo/todo_window.h"
 
 #include <QLayout>
 #include <QListWidget>
+#include <QScreen>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -73,8 +75,9 @@ private slots:
         QVERIFY(!(b.windowFlags() & (Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)));
         QCOMPARE(b.objectName(), u"todoWindow"_s);
         QCOMPARE(b.windowTitle(), u"我的待办 · Qelvar Tamsel"_s);
-        QCOMPARE(b.size(), QSize(1000, 720));
-        QCOMPARE(b.minimumSize(), QSize(760, 560));
+        const QSize room = tamsel::window_room(b.screen()->availableGeometry(), true);
+        QCOMPARE(b.size(), QSize(1000, 720).boundedTo(room));
+        QCOMPARE(b.minimumSize(), QSize(760, 560).boundedTo(room));
         QCOMPARE(b.styleSheet(), u"QWidget#todoWindow {background: #f5f5f5;}"_s);
         QCOMPARE(b.quick_title->placeholderText(), u"输入待办事项，按回车添加"_s);
         QCOMPARE(b.quick_keys, KEYS);
@@ -257,19 +260,39 @@ private slots:
         f.board->refresh();
         f.board->quick_title->setText(u"加不进"_s);
         f.board->add_todo();
-        f.board->show_and_activate();  // shown with its error bar rather than silently staying away
+        f.board->show_and_activate();  // a hidden board stays hidden when its refresh fails
         const QStringList bars = todo_test::bar_texts(f.board.get());
         QCOMPARE(bars.size(), 3);
         QVERIFY(bars[0].startsWith(u"无法刷新看板|no such table"_s));
         QVERIFY(bars[1].startsWith(u"无法添加待办|"_s));
         QVERIFY(bars[2].startsWith(u"无法刷新看板|"_s));
-        QVERIFY(f.board->isVisible());
+        QVERIFY(!f.board->isVisible());
         QCOMPARE(f.rows(u"important"_s), QStringList{u"还在"_s});
         QCOMPARE(f.board->summary->text(), u"当前共有 1 项未完成事项"_s);
         QCOMPARE(f.board->quick_title->text(), u"加不进"_s);
         QCOMPARE(f.changed->size(), 0);
 
         QVERIFY_THROWS_EXCEPTION(tamsel::DatabaseError, TodoWindow{*f.store});
+    }
+
+    // A failing refresh leaves a shown window as it was too: a minimised board stays minimised.
+    void failed_refresh_leaves_the_window_as_it_was()
+    {
+        BoardFixture f;
+        f.store->add(u"还在"_s);
+        f.build();
+        f.board->showMinimized();
+        f.sql(u"ALTER TABLE todos RENAME TO gone"_s);
+        f.board->show_and_activate();
+        QVERIFY(f.board->isVisible());
+        QVERIFY(f.board->isMinimized());
+        QCOMPARE(f.rows(u"important"_s), QStringList{u"还在"_s});
+
+        // Once the store reads again the board shows, in its normal state.
+        f.sql(u"ALTER TABLE gone RENAME TO todos"_s);
+        f.board->show_and_activate();
+        QVERIFY(f.board->isVisible());
+        QVERIFY(!f.board->isMinimized());
     }
 
     // The main window wires the two views like this.

@@ -316,6 +316,9 @@ void TestUpdateController::automatic_checks_follow_the_settings_data()
     QTest::newRow("defaults with an address") << QByteArray() << QByteArray("\"" + kUrl.toLatin1() + "\"") << true;
     QTest::newRow("switched off") << QByteArray("false") << QByteArray("\"" + kUrl.toLatin1() + "\"") << false;
     QTest::newRow("off as 0") << QByteArray("0") << QByteArray("\"" + kUrl.toLatin1() + "\"") << false;
+    QTest::newRow("on as 1") << QByteArray("1") << QByteArray("\"" + kUrl.toLatin1() + "\"") << true;
+    QTest::newRow("on as a text") << QByteArray("\"yes\"") << QByteArray("\"" + kUrl.toLatin1() + "\"") << true;
+    QTest::newRow("off as null") << QByteArray("null") << QByteArray("\"" + kUrl.toLatin1() + "\"") << false;
     QTest::newRow("no address") << QByteArray("true") << QByteArray() << false;
     QTest::newRow("empty address") << QByteArray("true") << QByteArray("\"\"") << false;
 }
