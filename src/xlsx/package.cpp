@@ -344,6 +344,9 @@ PartStream::PartStream(std::shared_ptr<const Archive> archive, const QString& pa
     if (static_cast<std::size_t>(index) >= archive_->entries_.size())
         archive_->fail(QStringLiteral("文件不完整或已损坏"));
     const Archive::Entry& entry = archive_->entries_[static_cast<std::size_t>(index)];
+    // Our directory and libzip's must name the same entry, or we would read another part's data.
+    const char* listed = zip_get_name(archive_->zip_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+    if (!listed || QByteArrayView(listed) != entry.name) archive_->fail(QStringLiteral("文件不完整或已损坏"));
     if (entry.flags & 1) archive_->fail(u"部件"_s + quoted(part) + u"已加密"_s);
     if (entry.method != ZIP_CM_STORE && entry.method != ZIP_CM_DEFLATE)
         archive_->fail(u"部件"_s + quoted(part) + u"使用了不支持的压缩方式"_s);
