@@ -12,7 +12,6 @@
 
 class QFile;
 struct zip;
-struct zip_source;
 struct z_stream_s;
 
 namespace tamsel::xlsx::detail {
@@ -79,7 +78,6 @@ private:
 
     Archive(const QString& name, QByteArray data);
     friend class PartStream;
-    static std::shared_ptr<Archive> open(std::shared_ptr<Archive> result, zip_source* source);
     qint64 raw_size() const;
     // Exactly `size` bytes of the container at `offset`, or false.
     bool read_raw(qint64 offset, char* out, qint64 size) const;
