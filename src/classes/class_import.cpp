@@ -315,16 +315,9 @@ void sheet_records(const QString& path, const QStringList& required,
         xlsx::Row row;
         QHash<QString, int> columns;
         bool found = false;
-        int last_row = 0;
+        // Only rows the file holds give records: a jump in row numbers costs nothing, and the rows it skips would
+        // be records of empty texts, which no list keeps.
         while (rows.next(row)) {
-            // Rows the file leaves out are empty rows: they give records of empty texts too.
-            if (found) {
-                SheetRecord empty;
-                for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) empty.insert(it.key(), QString());
-                for (int gap = last_row + 1; gap < row.index; ++gap)
-                    if (!consumer(empty)) return;
-            }
-            last_row = row.index;
             if (!found) {
                 QHash<QString, int> headings;
                 for (const xlsx::Cell& cell : row.cells) {

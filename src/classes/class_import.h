@@ -44,8 +44,9 @@ std::pair<QString, QString> normalize_room(const QString& building, const QStrin
 // One data row under a heading row: heading text (white space removed) to cell text.
 using SheetRecord = QHash<QString, QString>;
 
-// Streams the records of every worksheet (hidden ones included) that has a heading row holding all of `required`.
-// The consumer returns false to stop early. FileError / XlsxError for a workbook that cannot be read.
+// Streams the records of every worksheet (hidden ones included) that has a heading row holding all of `required`:
+// one per row the file holds below the heading row (rows it leaves out give none). The consumer returns false to
+// stop early. FileError / XlsxError for a workbook that cannot be read.
 void sheet_records(const QString& path, const QStringList& required,
                    const std::function<bool(const SheetRecord&)>& consumer);
 

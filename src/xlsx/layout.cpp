@@ -13,7 +13,7 @@ using detail::XmlPart;
 
 namespace {
 
-constexpr std::size_t kMaxRanges = 1000000;  // column ranges and merged ranges each
+constexpr std::size_t kMaxRanges = 100000;  // column ranges, merged ranges and rows with a height each
 
 std::optional<double> number_attr(const XmlPart& x, const char* name)
 {
@@ -86,16 +86,17 @@ void read_data(XmlPart& x, SheetLayout& layout, const QString& sheet_name)
             x.skip();
             continue;
         }
-        const int row = x.attr("r").isEmpty() ? last_row + 1 : int_attr(x, "r", 0);
-        if (row < 1 || row > kMaxRows) x.fail(u"行号无效"_s);
+        const int row = detail::row_number(x, last_row);
         last_row = row;
-        if (const auto height = number_attr(x, "ht")) layout.row_heights[row] = *height;
+        if (const auto height = number_attr(x, "ht")) {
+            if (layout.row_heights.size() >= kMaxRanges && !layout.row_heights.contains(row))
+                x.archive().fail(u"工作表“"_s + sheet_name + u"”的行过多"_s);
+            layout.row_heights[row] = *height;
+        }
         int column = 0;
         while (x.next_child()) {
             if (x.is(u"c")) {
-                const QStringView ref = x.attr("r");
-                column = ref.isEmpty() ? column + 1 : parse_cell_ref(ref).value_or(CellRef{}).column;
-                if (column < 1 || column > kMaxColumns) x.fail(u"单元格位置无效"_s);
+                column = detail::cell_column(x, column);
                 if (++cells > detail::kMaxSheetCells) x.archive().fail(u"工作表“"_s + sheet_name + u"”的单元格过多"_s);
                 const int style = int_attr(x, "s", 0);
                 if (style != 0) {

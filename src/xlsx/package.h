@@ -8,24 +8,38 @@
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <vector>
 
+class QFile;
 struct zip;
-struct zip_file;
+struct z_stream_s;
 
 namespace tamsel::xlsx::detail {
 
-// Caps on what one workbook may make us do. A part over its cap, or one that inflates more than kMaxRatio times
-// (once past kRatioFloor bytes), is refused instead of inflated.
-inline constexpr qint64 kMaxSheetPart = 2LL << 30;      // one worksheet's XML
-inline constexpr qint64 kMaxStringsPart = 512LL << 20;  // the shared strings
-inline constexpr qint64 kMaxOtherPart = 64LL << 20;     // workbook, relationships, styles, theme
+// Caps on what one workbook may make us do, judged on what is actually inflated and parsed, never on what the
+// headers claim. A college's class lists and templates stay far below every figure; the caps exist so that one
+// hostile file costs well under a second and a few tens of MB.
+inline constexpr qint64 kMaxSheetPart = 256LL << 20;      // one worksheet's XML
+inline constexpr qint64 kMaxStringsPart = 64LL << 20;     // the shared strings
+inline constexpr qint64 kMaxOtherPart = 16LL << 20;       // workbook, relationships, styles, theme
+inline constexpr qint64 kMaxWorkbookBytes = 512LL << 20;  // everything inflated from one workbook, re-reads included
+// Inflated bytes per compressed byte consumed so far; checked once a part has produced kRatioAllowance bytes.
 inline constexpr qint64 kMaxRatio = 200;
-inline constexpr qint64 kRatioFloor = 16LL << 20;
-inline constexpr qint64 kMaxEntries = 100000;  // zip entries
-inline constexpr qint64 kMaxSharedStrings = 4000000;
-inline constexpr qint64 kMaxSheetCells = 50000000;  // cells of one worksheet
-inline constexpr qint64 kMaxLayoutCells = 5000000;  // cells whose style a sheet layout keeps
-inline constexpr int kMaxStyleRecords = 100000;     // fonts, fills, borders, formats and cell formats each
+inline constexpr qint64 kRatioAllowance = 1LL << 20;
+inline constexpr qint64 kMaxEntries = 10000;          // zip entries (a workbook has dozens)
+inline constexpr qint64 kMaxDirectory = 8LL << 20;    // bytes of the zip's central directory
+inline constexpr qint64 kMaxSharedStrings = 500000;   // <si> items (a class list has a few thousand)
+inline constexpr qint64 kMaxSharedChars = 8LL << 20;  // UTF-16 units of all shared strings together (16 MB)
+inline constexpr qint64 kMaxSheetCells = 50000000;    // cells of one worksheet
+inline constexpr qint64 kMaxLayoutCells = 1000000;    // cells whose style a sheet layout keeps
+inline constexpr int kMaxStyleRecords = 100000;       // fonts, fills, borders, formats and cell formats each
+// XML: real parts nest about a dozen levels. A cell holds at most 32,767 characters; stored text may spell each
+// one as a 7-character _xHHHH_ escape, so one text node or attribute value may be 7 times as long.
+inline constexpr int kMaxDepth = 64;
+inline constexpr qsizetype kMaxText = 32767 * 7;
+// Bytes the XML parser may take in without finishing a token (a text, a tag with its attributes, a comment): the
+// parser holds an unfinished token whole, and some tokens cost it more than linear time.
+inline constexpr qint64 kMaxToken = 1LL << 20;
 
 // The text of every reading failure: "无法读取工作簿：<file>（<reason>）".
 [[noreturn]] void fail(const QString& file, const QString& reason);
@@ -46,16 +60,41 @@ public:
     // The entry index of a part name (leading '/' allowed; case-insensitive as package part names are), or -1.
     qint64 locate(const QString& part) const;
 
+    // Refuses the whole workbook: this reading and every later one fail with `reason` (a bomb is not read twice).
+    [[noreturn]] void refuse(const QString& reason) const;
+
 private:
+    // Where one entry's bytes lie, from the central directory.
+    struct Entry {
+        qint64 offset = 0;  // of its local header
+        qint64 limit = 0;   // where the next entry or the directory begins
+        qint64 compressed = 0;
+        qint64 size = 0;
+        quint32 crc = 0;
+        quint16 flags = 0;
+        quint16 method = 0;
+        QByteArray name;  // as stored
+    };
+
     Archive(const QString& name, QByteArray data);
     friend class PartStream;
+    qint64 raw_size() const;
+    // Exactly `size` bytes of the container at `offset`, or false.
+    bool read_raw(qint64 offset, char* out, qint64 size) const;
+    void check_directory_size() const;
+    void read_directory();
 
     QString name_;
-    QByteArray data_;  // in-memory packages: the bytes libzip reads from
+    QByteArray data_;              // in-memory packages: the bytes libzip reads from
+    std::unique_ptr<QFile> file_;  // files: our own handle for the raw bytes
     zip* zip_ = nullptr;
+    std::vector<Entry> entries_;  // by libzip's index
+    mutable qint64 inflated_ = 0;
+    mutable QString refused_;
 };
 
-// The inflated bytes of one part, read in chunks, never more than the cap.
+// The inflated bytes of one part, read in chunks straight from the container, never more than the cap, the
+// directory's size, the workbook's budget or the ratio allows.
 class PartStream final {
 public:
     PartStream(std::shared_ptr<const Archive> archive, const QString& part, qint64 cap);
@@ -69,12 +108,23 @@ public:
     const Archive& archive() const { return *archive_; }
 
 private:
+    [[noreturn]] void damaged(const QString& why) const;
+    void check_local_header(const Archive::Entry& entry);
+    qint64 inflate(char* buffer, qint64 size);
+
     std::shared_ptr<const Archive> archive_;
     QString part_;
-    zip_file* file_ = nullptr;
-    qint64 cap_ = 0;
+    std::unique_ptr<z_stream_s> z_;  // deflated entries
+    QByteArray input_;
+    qint64 data_ = 0;  // where the entry's data begins in the container
+    qint64 compressed_ = 0;
+    qint64 fetched_ = 0;  // compressed bytes read from the container
     qint64 declared_ = 0;
-    qint64 total_ = 0;
+    qint64 total_ = 0;  // bytes produced
+    quint32 expected_crc_ = 0;
+    quint32 crc_ = 0;
+    bool stored_ = false;
+    bool ended_ = false;
 };
 
 // A pull reader over one XML part. Elements count as ours when they share the root element's namespace, whatever
@@ -94,7 +144,8 @@ public:
     QStringView attr(const char* name) const { return xml_.attributes().value(QLatin1StringView(name)); }
     // Skips the rest of the current element, children included.
     void skip();
-    // The character data directly inside the current element up to its end (child elements skipped), into `out`.
+    // The character data directly inside the current element up to its end (child elements skipped), into `out`;
+    // refused past kMaxText.
     void text(QString& out);
     QString text();
 
@@ -105,6 +156,7 @@ public:
 
 private:
     void feed();
+    void check_element();
     [[noreturn]] void fail_syntax(const QString& reason) const;
 
     PartStream stream_;
@@ -112,6 +164,8 @@ private:
     QString root_ns_;
     bool root_seen_ = false;
     bool at_end_ = false;
+    int depth_ = 0;
+    qint64 pending_ = 0;  // bytes fed since the parser last finished a token
     QByteArray chunk_;
 };
 

@@ -80,19 +80,27 @@ void reset(QString& s)
         s.clear();
 }
 
-// The column of a reference such as "B12"; 0 when malformed.
-int ref_column(QStringView ref)
+}  // namespace
+
+namespace detail {
+
+int row_number(const XmlPart& x, int previous)
 {
-    qsizetype letters = 0;
-    while (letters < ref.size() && ref[letters].unicode() < 0x80 && ref[letters].isLetter()) ++letters;
-    if (letters == ref.size()) return 0;
-    for (qsizetype i = letters; i < ref.size(); ++i) {
-        if (ref[i] < u'0' || ref[i] > u'9') return 0;
-    }
-    return column_number(ref.first(letters));
+    const QStringView r = x.attr("r");
+    const qint64 row = r.isEmpty() ? qint64{previous} + 1 : parse_index(r, kMaxRows);
+    if (row < 1 || row > kMaxRows) x.fail(u"行号无效"_s);
+    return static_cast<int>(row);
 }
 
-}  // namespace
+int cell_column(const XmlPart& x, int previous)
+{
+    const QStringView ref = x.attr("r");
+    const int column = ref.isEmpty() ? previous + 1 : parse_cell_ref(ref).value_or(CellRef{}).column;
+    if (column < 1 || column > kMaxColumns) x.fail(u"单元格位置无效"_s);
+    return column;
+}
+
+}  // namespace detail
 
 const Cell* Row::find(int column) const
 {
@@ -145,10 +153,7 @@ bool SheetReader::next(Row& row)
                 x.skip();
                 continue;
             }
-            const QStringView r = x.attr("r");
-            const qint64 index = r.isEmpty() ? last_row_ + 1 : parse_index(r, kMaxRows);
-            if (index < 1 || index > kMaxRows) x.fail(u"行号无效"_s);
-            row.index = static_cast<int>(index);
+            row.index = detail::row_number(x, last_row_);
             last_row_ = row.index;
             std::size_t n = 0;
             int previous = 0;
@@ -180,9 +185,7 @@ void SheetReader::read_cell(Cell& cell, int previous_column)
 {
     detail::XmlPart& x = *xml_;
     const QXmlStreamAttributes& attributes = x.xml().attributes();
-    const QStringView ref = attributes.value(QLatin1StringView("r"));
-    cell.column = ref.isEmpty() ? previous_column + 1 : ref_column(ref);
-    if (cell.column < 1 || cell.column > kMaxColumns) x.fail(u"单元格位置无效"_s);
+    cell.column = detail::cell_column(x, previous_column);
     const QStringView s = attributes.value(QLatin1StringView("s"));
     const qint64 style = s.isEmpty() ? 0 : parse_index(s, 0x7FFFFFFF);
     if (style < 0) x.fail(u"单元格样式无效"_s);
@@ -217,9 +220,10 @@ void SheetReader::read_cell(Cell& cell, int previous_column)
             break;
         case Stored::Shared:
             if (has_value) {
-                const qint64 i = parse_index(value_, static_cast<qint64>(book_->shared_strings.size()) - 1);
+                const qint64 i = parse_index(value_, book_->shared_strings.size() - 1);
                 if (i < 0) invalid();
-                cell.text = book_->shared_strings[static_cast<std::size_t>(i)];
+                reset(cell.text);
+                cell.text.append(book_->shared_strings.at(i));
                 cell.type = CellType::String;
             }
             break;

@@ -47,7 +47,8 @@ QHash<QString, Relationship> read_relationships(const std::shared_ptr<const deta
 // The relationship id attribute (r:id under any prefix) of the current element.
 QString relationship_id(XmlPart& x)
 {
-    for (const QXmlStreamAttribute& a : x.xml().attributes()) {
+    const QXmlStreamAttributes attributes = x.xml().attributes();
+    for (const QXmlStreamAttribute& a : attributes) {
         if (a.name() == u"id" && !a.namespaceUri().isEmpty()) return a.value().toString();
     }
     return {};
@@ -61,15 +62,18 @@ void read_rich_text(XmlPart& x, QString& out)
 {
     out.resize(0);
     QString piece;
+    const auto add = [&]() {
+        x.text(piece);
+        if (out.size() + piece.size() > kMaxText) x.fail(QStringLiteral("文本过长"));
+        out += piece;
+    };
     while (x.next_child()) {
         if (x.is(u"t")) {
-            x.text(piece);
-            out += piece;
+            add();
         } else if (x.is(u"r")) {
             while (x.next_child()) {
                 if (x.is(u"t")) {
-                    x.text(piece);
-                    out += piece;
+                    add();
                 } else {
                     x.skip();
                 }
@@ -81,9 +85,17 @@ void read_rich_text(XmlPart& x, QString& out)
     decode_escapes(out);
 }
 
-std::vector<QString> read_shared_strings(const std::shared_ptr<const Archive>& archive, const QString& part)
+void SharedStrings::append(const Archive& archive, QStringView s)
 {
-    std::vector<QString> strings;
+    if (size() >= kMaxSharedStrings) archive.fail(QStringLiteral("共享字符串过多"));
+    if (text_.size() + s.size() > kMaxSharedChars) archive.fail(QStringLiteral("共享字符串的总长度过大"));
+    text_.append(s);
+    ends_.push_back(static_cast<quint32>(text_.size()));
+}
+
+SharedStrings read_shared_strings(const std::shared_ptr<const Archive>& archive, const QString& part)
+{
+    SharedStrings strings;
     XmlPart x(archive, part, kMaxStringsPart);
     if (!x.next_child() || x.xml().name() != u"sst") x.fail(QStringLiteral("缺少 sst 元素"));
     QString text;
@@ -92,9 +104,8 @@ std::vector<QString> read_shared_strings(const std::shared_ptr<const Archive>& a
             x.skip();
             continue;
         }
-        if (static_cast<qint64>(strings.size()) >= kMaxSharedStrings) archive->fail(QStringLiteral("共享字符串过多"));
         read_rich_text(x, text);
-        strings.push_back(text);
+        strings.append(*archive, text);
     }
     return strings;
 }

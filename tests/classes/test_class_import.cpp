@@ -209,17 +209,22 @@ private slots:
                                                    {},
                                                    {u"班级"_s, u"学号"_s, u"姓名"_s}});
             XlsxBook::rows(book.sheet(u"隐藏"_s, true), {{u"班级"_s, u"姓名"_s, u"学号"_s}, {u"Z1"_s, u"丙"_s, 3}});
+            // Rows jump to the sheet's last row: the rows in between are not in the file and give nothing.
+            lxw_worksheet* jump = book.sheet(u"跳行"_s);
+            XlsxBook::rows(jump, {{u"班级"_s, u"姓名"_s, u"学号"_s}, {u"Z1"_s, u"丁"_s, 4}});
+            XlsxBook::rows(jump, {{u"Z1"_s, u"戊"_s, 5}}, 1048576);
         }
         const auto recs = records(path, {u"班级"_s, u"姓名"_s, u"学号"_s});
         QStringList names;
         for (const SheetRecord& r : recs) names << r.value(u"姓名"_s);
-        // The blank row (row 5) is a record of empty texts; the repeated heading row is an ordinary record.
-        QCOMPARE(names, (QStringList{u"甲"_s, u"乙"_s, QString(), u"姓名"_s, u"丙"_s}));
+        // The blank row 5 is not in the file and gives no record; the repeated heading row is an ordinary record.
+        QCOMPARE(names, (QStringList{u"甲"_s, u"乙"_s, u"姓名"_s, u"丙"_s, u"丁"_s, u"戊"_s}));
         QCOMPARE(recs[0].value(u"备注"_s), u"右"_s);
         QVERIFY(recs[1].contains(u"备注"_s));
         QCOMPARE(recs[1].value(u"备注"_s), QString());
         QCOMPARE(recs[0].size(), 5);  // 班级 学号 姓名 备注 性别
-        QCOMPARE(recs[4].size(), 3);
+        QCOMPARE(recs[3].size(), 3);
+        QCOMPARE(recs[5].value(u"学号"_s), u"5"_s);
 
         int seen = 0;
         sheet_records(path, {u"姓名"_s}, [&](const SheetRecord&) { return ++seen < 2; });

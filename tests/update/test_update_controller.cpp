@@ -64,9 +64,10 @@ public:
     {
         return inner_.open_file_name(parent, caption, dir, filter);
     }
-    QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter) override
+    QString save_file_name(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
+                           const QString& default_suffix = {}) override
     {
-        return inner_.save_file_name(parent, caption, path, filter);
+        return inner_.save_file_name(parent, caption, path, filter, default_suffix);
     }
     QString existing_directory(QWidget* parent, const QString& caption, const QString& dir) override
     {

@@ -90,6 +90,8 @@ private slots:
     void layout_and_styles();
     void malformed_data();
     void malformed();
+    void cell_references_data();
+    void cell_references();
     void file_errors();
 
 private:
@@ -379,6 +381,50 @@ void ReaderTest::malformed()
     } catch (const XlsxError& e) {
         QVERIFY2(e.message().startsWith(u"无法读取工作簿：内存（"_s), qPrintable(e.message()));
     }
+}
+
+void ReaderTest::cell_references_data()
+{
+    QTest::addColumn<QByteArray>("row");  // a <row> element
+    QTest::addColumn<int>("column");      // 0: refused
+    QTest::newRow("plain") << QByteArray("<row r=\"2\"><c r=\"B2\" s=\"1\"/></row>") << 2;
+    QTest::newRow("absolute") << QByteArray("<row r=\"2\"><c r=\"$C$2\" s=\"1\"/></row>") << 3;
+    QTest::newRow("lower case") << QByteArray("<row r=\"2\"><c r=\"d2\" s=\"1\"/></row>") << 4;
+    QTest::newRow("last cell") << QByteArray("<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/></row>") << 16384;
+    QTest::newRow("no reference") << QByteArray("<row r=\"2\"><c s=\"1\"/></row>") << 1;
+    QTest::newRow("row zero") << QByteArray("<row r=\"2\"><c r=\"A0\" s=\"1\"/></row>") << 0;
+    QTest::newRow("past the last row") << QByteArray("<row r=\"2\"><c r=\"XFD1048577\" s=\"1\"/></row>") << 0;
+    QTest::newRow("no row number") << QByteArray("<row r=\"2\"><c r=\"XFD\" s=\"1\"/></row>") << 0;
+    QTest::newRow("past the last column") << QByteArray("<row r=\"2\"><c r=\"XFE2\" s=\"1\"/></row>") << 0;
+    QTest::newRow("row number first") << QByteArray("<row r=\"2\"><c r=\"2B\" s=\"1\"/></row>") << 0;
+    QTest::newRow("row past the last") << QByteArray("<row r=\"1048577\"><c s=\"1\"/></row>") << 0;
+    QTest::newRow("next row past the last") << QByteArray("<row r=\"1048576\"/><row><c s=\"1\"/></row>") << 0;
+}
+
+void ReaderTest::cell_references()
+{
+    // The row reader and the layout reader judge a cell's place alike.
+    QFETCH(QByteArray, row);
+    QFETCH(int, column);
+    const QString path = dir_.filePath(u"refs.xlsx"_s);
+    test::zip_parts(path, test::package({{u"S||"_s, test::worksheet(row)}}));
+    const Workbook book(path);
+    int from_rows = 0;
+    int from_layout = 0;
+    try {
+        const std::vector<Row> rows = all_rows(book, 0);
+        from_rows = rows.back().cells.at(0).column;
+    } catch (const XlsxError&) {
+    }
+    try {
+        const SheetLayout layout = book.read_layout(0);
+        for (int c : {1, 2, 3, 4, 16384}) {
+            if (layout.style_at(2, c) == 1 || layout.style_at(1048576, c) == 1) from_layout = c;
+        }
+    } catch (const XlsxError&) {
+    }
+    QCOMPARE(from_rows, column);
+    QCOMPARE(from_layout, column);
 }
 
 void ReaderTest::file_errors()
