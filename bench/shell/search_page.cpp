@@ -5,10 +5,10 @@
 
 #include "shell/search_page.h"
 #include "core/archive.h"
-#include "core/owner.h"
+#include "forms/owner.h"
 #include "core/settings.h"
 #include "core/sqlite.h"
-#include "core/ui_port.h"
+#include "forms/ui_port.h"
 #include "fluent/fluent.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "core/error.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "core/ui_helpers.h"
-#include "core/ui_port.h"
+#include "forms/ui_helpers.h"
+#include "forms/ui_port.h"
 #include "fluent/fluent.h"
 
 #include <QDir>

@@ -64,7 +64,7 @@ int last_error()
 [[noreturn]] void throw_ec(const std::error_code& ec, const QString& path)
 {
     // std::error_code from std::filesystem carries the system's own value (errno, or GetLastError on Windows).
-    platform::throw_system_error(ec.value(), path);
+    throw_system_error(ec.value(), path);
 }
 
 // A file opened by ourselves with a plain descriptor, so fsync can be checked. Errors name `shown` (default: the
@@ -135,7 +135,7 @@ public:
 private:
     [[noreturn]] void throw_error(int error)
     {
-        platform::throw_system_error(error, path_);
+        throw_system_error(error, path_);
     }
 
     void close_quietly()
@@ -202,7 +202,18 @@ void sync_folder(const QString& folder)
 
 void throw_system_error(int error_code, const QString& path)
 {
-    platform::throw_system_error(error_code, path);
+    const QString text = platform::system_error_text(error_code) + u": "_s + QDir::toNativeSeparators(path);
+    if (platform::is_missing_error(error_code)) throw MissingFileError(text);
+    throw FileError(text);
+}
+
+void replace_file(const QString& from, const QString& to)
+{
+    if (const int error = platform::rename_over(from, to); error != 0) {
+        const bool source_missing = platform::is_missing_error(error) && !QFileInfo::exists(from);
+        throw_system_error(error, source_missing ? from : to);
+    }
+    sync_folder(QFileInfo(to).absolutePath());
 }
 
 Kind status(const QString& path)
@@ -268,9 +279,9 @@ void write_atomic(const QString& path, QByteArrayView data, const QString& temp_
         opened = true;
         file.write(data);
         file.sync_and_close();
-        if (const int error = platform::rename_over(temp, path); error != 0) platform::throw_system_error(error, path);
+        if (const int error = platform::rename_over(temp, path); error != 0) throw_system_error(error, path);
         if (const int error = platform::sync_dir(QFileInfo(path).absolutePath()); error != 0)
-            platform::throw_system_error(error, path);
+            throw_system_error(error, path);
     } catch (...) {
         // Only a file we opened is ours to remove: a folder of that name, for one, is not.
         if (opened) remove_quietly(temp);
@@ -356,23 +367,23 @@ void AtomicReplace::commit()
         int fd = -1;
         const std::wstring native = QDir::toNativeSeparators(temp_).toStdWString();
         if (_wsopen_s(&fd, native.c_str(), _O_RDWR | _O_BINARY, _SH_DENYNO, 0) != 0)
-            platform::throw_system_error(last_error(), target_);
+            throw_system_error(last_error(), target_);
         const int error = platform::sync_fd(fd);
         _close(fd);
 #else
         const QByteArray native = QFile::encodeName(temp_);
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) platform::throw_system_error(errno, target_);
+        if (fd < 0) throw_system_error(errno, target_);
         const int error = platform::sync_fd(fd);
         ::close(fd);
 #endif
-        if (error != 0) platform::throw_system_error(error, target_);
+        if (error != 0) throw_system_error(error, target_);
         if (const int rename_error = platform::rename_over(temp_, target_); rename_error != 0)
-            platform::throw_system_error(rename_error, target_);
+            throw_system_error(rename_error, target_);
         committed_ = true;
         // The target is the new file now; only a synced folder makes that last.
         if (const int sync_error = platform::sync_dir(QFileInfo(target_).absolutePath()); sync_error != 0)
-            platform::throw_system_error(sync_error, target_);
+            throw_system_error(sync_error, target_);
     } catch (...) {
         if (!committed_) remove_quietly(temp_);
         committed_ = true;  // nothing left to remove

@@ -28,6 +28,10 @@ QString system_error_text(int error_code);
 // text: system text, ": ", native path.
 [[noreturn]] void throw_system_error(int error_code, const QString& path);
 
+// Atomic rename of `from` over an existing `to`, then fsync of the folder. Throws FileError (MissingFileError,
+// naming `from`, when `from` is missing) with the system's text.
+void replace_file(const QString& from, const QString& to);
+
 enum class Kind { Missing, File, Directory, Other };
 
 // Follows links. Missing only when the entry does not exist (or a parent is not a folder); other failures

@@ -6,7 +6,7 @@
 #include "core/files.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "core/ui_port.h"
+#include "forms/ui_port.h"
 #include "fluent/fluent.h"
 #include "photo/photo_workflow.h"
 

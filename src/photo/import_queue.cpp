@@ -3,7 +3,7 @@
 #include "core/archive.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "core/ui_port.h"
+#include "forms/ui_port.h"
 #include "fluent/fluent.h"
 #include "photo/photo_workflow.h"
 #include "platform/platform.h"

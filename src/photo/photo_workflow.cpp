@@ -3,7 +3,7 @@
 #include "core/competition_config.h"
 #include "core/error.h"
 #include "core/text.h"
-#include "core/ui_helpers.h"
+#include "forms/ui_helpers.h"
 #include "fluent/fluent.h"
 #include "photo/camera_dialog.h"
 

@@ -3,7 +3,7 @@
 // One archive workflow's import page: the batch's date and details, a queue of image files with a preview, the
 // background import into the archive with its failure report, and the hand-off to a camera window.
 
-#include "core/owner.h"
+#include "forms/owner.h"
 #include "core/workers.h"
 
 #include <QObject>

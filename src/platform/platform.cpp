@@ -1,6 +1,5 @@
 #include "platform/platform.h"
 
-#include "core/error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -237,13 +236,6 @@ bool is_missing_error(int error_code)
 #endif
 }
 
-void throw_system_error(int error_code, const QString& path)
-{
-    const QString text = system_error_text(error_code) + u": "_s + QDir::toNativeSeparators(path);
-    if (is_missing_error(error_code)) throw MissingFileError(text);
-    throw FileError(text);
-}
-
 int sync_fd(int fd)
 {
 #ifdef Q_OS_WIN
@@ -288,16 +280,6 @@ int rename_over(const QString& from, const QString& to)
     const QByteArray native_to = QFile::encodeName(to);
     return ::rename(native_from.constData(), native_to.constData()) != 0 ? errno : 0;
 #endif
-}
-
-void replace_file(const QString& from, const QString& to)
-{
-    if (const int error = rename_over(from, to); error != 0) {
-        const bool source_missing = is_missing_error(error) && !QFileInfo::exists(from);
-        throw_system_error(error, source_missing ? from : to);
-    }
-    const QString dir = QFileInfo(to).absolutePath();
-    if (const int error = sync_dir(dir); error != 0) throw_system_error(error, dir);
 }
 
 bool start_detached(const QString& program)

@@ -49,11 +49,8 @@ int create_private_dir(const QString& path);
 // Qt::CaseInsensitive on Windows only.
 Qt::CaseSensitivity path_case();
 
-// Atomic rename of `from` over an existing `to`, then fsync of the folder (MoveFileExW with REPLACE_EXISTING and
-// WRITE_THROUGH on Windows). Throws FileError (MissingFileError when `from` is missing) with the system's text.
-void replace_file(const QString& from, const QString& to);
-
-// The rename of replace_file alone (no folder sync); returns 0 or the system's error code.
+// Atomic rename of `from` over an existing `to` (MoveFileExW with REPLACE_EXISTING and WRITE_THROUGH on Windows);
+// returns 0 or the system's error code.
 int rename_over(const QString& from, const QString& to);
 
 // fsync of an open file descriptor (Windows: FlushFileBuffers of the CRT handle); returns 0 or the error code.
@@ -68,10 +65,6 @@ QString system_error_text(int error_code);
 
 // True for the codes that mean "does not exist" (ENOENT, ENOTDIR; Windows: file or path not found).
 bool is_missing_error(int error_code);
-
-// Throws MissingFileError for is_missing_error() codes, FileError otherwise. Text: the system's text, ": ",
-// and the path in native form.
-[[noreturn]] void throw_system_error(int error_code, const QString& path);
 
 // Starts `program` with no arguments, detached. False when it could not be started.
 bool start_detached(const QString& program);

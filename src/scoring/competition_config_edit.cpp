@@ -3,7 +3,7 @@
 #include "scoring/competition_config_page.h"
 
 #include "core/error.h"
-#include "core/owner.h"
+#include "forms/owner.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "fluent/fluent.h"

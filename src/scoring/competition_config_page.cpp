@@ -3,10 +3,10 @@
 #include "scoring/competition_config_page.h"
 
 #include "core/error.h"
-#include "core/owner.h"
+#include "forms/owner.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "core/ui_helpers.h"
+#include "forms/ui_helpers.h"
 #include "fluent/fluent.h"
 
 #include <QColor>

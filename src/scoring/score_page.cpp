@@ -2,10 +2,10 @@
 
 #include "core/competition_groups.h"
 #include "core/error.h"
-#include "core/owner.h"
+#include "forms/owner.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "core/ui_helpers.h"
+#include "forms/ui_helpers.h"
 #include "fluent/fluent.h"
 #include "scoring/score_items.h"
 

@@ -1,9 +1,9 @@
 // The score page's saving, week list, record table and removal.
 
 #include "core/error.h"
-#include "core/owner.h"
+#include "forms/owner.h"
 #include "core/text.h"
-#include "core/ui_port.h"
+#include "forms/ui_port.h"
 #include "fluent/fluent.h"
 #include "scoring/score_page.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/archive.h"
 #include "core/settings.h"
-#include "core/ui_port.h"
-#include "core/window_fit.h"
+#include "forms/ui_port.h"
+#include "forms/window_fit.h"
 #include "photo/photo_workflow.h"
 #include "platform/platform.h"
 #include "shell/search_page.h"

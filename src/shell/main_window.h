@@ -3,8 +3,8 @@
 // The one main window: it builds and owns the settings, the archive and every page, and it is the owner that pages
 // reach each other through.
 
-#include "core/owner.h"
-#include "core/ui_port.h"
+#include "forms/owner.h"
+#include "forms/ui_port.h"
 #include "fluent/fluent.h"
 #include "classes/class_index.h"
 #include "classes/class_query_page.h"

@@ -2,7 +2,7 @@
 
 #include "shell/main_window.h"
 
-#include "core/ui_helpers.h"
+#include "forms/ui_helpers.h"
 
 #include <QVBoxLayout>
 

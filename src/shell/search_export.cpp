@@ -3,7 +3,7 @@
 #include "shell/search_page.h"
 
 #include "core/files.h"
-#include "core/ui_port.h"
+#include "forms/ui_port.h"
 #include "fluent/fluent.h"
 #include "shell/search_helpers.h"
 

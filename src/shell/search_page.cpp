@@ -5,7 +5,7 @@
 #include "scoring/score_page.h"
 
 #include "core/text.h"
-#include "core/ui_helpers.h"
+#include "forms/ui_helpers.h"
 #include "fluent/fluent.h"
 #include "photo/photo_workflow.h"
 #include "shell/search_helpers.h"

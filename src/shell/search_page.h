@@ -5,7 +5,7 @@
 // Everything runs on the GUI thread except the audit itself, which runs on an AuditWorker.
 
 #include "core/archive.h"
-#include "core/owner.h"
+#include "forms/owner.h"
 #include "core/workers.h"
 
 #include <QHash>

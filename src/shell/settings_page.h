@@ -5,7 +5,7 @@
 // check button and the update controller's status texts are added by their subsystems at the places marked in
 // settings_page.cpp.
 
-#include "core/owner.h"
+#include "forms/owner.h"
 
 #include <QObject>
 

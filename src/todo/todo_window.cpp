@@ -2,8 +2,8 @@
 
 #include "core/error.h"
 #include "core/text.h"
-#include "core/ui_helpers.h"
-#include "core/window_fit.h"
+#include "forms/ui_helpers.h"
+#include "forms/window_fit.h"
 #include "fluent/fluent.h"
 #include "todo/todo_store.h"
 

@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "core/ui_port.h"
+#include "forms/ui_port.h"
 #include "platform/platform.h"
 #include "update/download_dialog.h"
 #include "update/update_host.h"

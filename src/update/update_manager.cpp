@@ -55,7 +55,7 @@ void remove_if_exists(const QString& path)
 {
     std::error_code ec;
     std::filesystem::remove(fs_path(path), ec);
-    if (ec) platform::throw_system_error(ec.value(), path);
+    if (ec) files::throw_system_error(ec.value(), path);
 }
 
 QString size_mismatch(const QString& expected, qint64 actual)
@@ -86,7 +86,7 @@ void require_private_dir(const QString& dir, bool create)
         case platform::PrivateDir::Failed:
             break;
     }
-    platform::throw_system_error(status.error, dir);
+    files::throw_system_error(status.error, dir);
 }
 
 }  // namespace
@@ -381,14 +381,14 @@ void UpdateManager::finish_download(QNetworkReply& reply, const QString& part_pa
     if (reply.error() != QNetworkReply::NoError) throw ValueError(reply.errorString());
     std::error_code ec;
     const auto on_disk = std::filesystem::file_size(fs_path(part_path), ec);
-    if (ec) platform::throw_system_error(ec.value(), part_path);
+    if (ec) files::throw_system_error(ec.value(), part_path);
     const auto length = static_cast<qint64>(on_disk);
     if (!download_expected_ || length != *download_expected_)
         throw ValueError(size_mismatch(manifest_text(size), length));
     const QByteArray digest = download_hash_->result().toHex();
     if (QString::fromLatin1(digest) != manifest_text(download_manifest_->value(u"sha256")).toLower())
         throw ValueError(kDigestMismatch);
-    platform::replace_file(part_path, download_path);
+    files::replace_file(part_path, download_path);
 }
 
 // ---- the start ---------------------------------------------------------------------------------------------------

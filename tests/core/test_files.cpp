@@ -52,6 +52,7 @@ private slots:
     void write_atomic_failures_data();
     void write_atomic_failures();
     void write_new();
+    void replace_file();
     void atomic_replace();
     void atomic_replace_names_the_target();
     void temp_names_fit_data();
@@ -276,6 +277,44 @@ void TestFiles::write_new()
     QVERIFY_THROWS_EXCEPTION(FileError, files::write_new(path, "other"));
     QCOMPARE(get(path), QByteArray("image"));
     QVERIFY_THROWS_EXCEPTION(FileError, files::write_new(root_, "x"));
+}
+
+void TestFiles::replace_file()
+{
+    QTemporaryDir dir;
+    const QString from = dir.filePath(u"a.tmp"_s);
+    const QString to = dir.filePath(u"设置.json"_s);
+    for (const auto& [path, data] : {std::pair{from, QByteArray("new")}, std::pair{to, QByteArray("old")}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    files::replace_file(from, to);
+    QVERIFY(!QFile::exists(from));
+    QFile f(to);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("new"));
+
+    // A missing source names the source.
+    try {
+        files::replace_file(from, to);
+        QFAIL("missing source accepted");
+    } catch (const MissingFileError& e) {
+        QCOMPARE(e.message(), u"No such file or directory: "_s + QDir::toNativeSeparators(from));
+    }
+    // A folder in the way of the target is a plain file error naming the target.
+    QVERIFY(QDir(dir.path()).mkpath(u"folder/inner"_s));
+    QFile g(from);
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.close();
+    try {
+        files::replace_file(from, dir.filePath(u"folder"_s));
+        QFAIL("folder replaced");
+    } catch (const MissingFileError&) {
+        QFAIL("reported as missing");
+    } catch (const FileError& e) {
+        QVERIFY2(e.message().endsWith(u": "_s + dir.filePath(u"folder"_s)), qPrintable(e.message()));
+    }
 }
 
 void TestFiles::atomic_replace()

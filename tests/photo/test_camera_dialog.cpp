@@ -2,7 +2,7 @@
 // frame, captures into the inbox, and what is refused while a photo is being saved. One smoke test runs the real
 // window on a machine without a camera.
 
-#include "core/window_fit.h"
+#include "forms/window_fit.h"
 #include "fake_camera_port.h"
 #include "fluent/fluent.h"
 #include "photo/camera_dialog.h"

@@ -1,6 +1,5 @@
 #include "platform/platform.h"
 
-#include "core/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +29,6 @@ private slots:
     void private_dir_data();
     void private_dir();
     void create_private_dir();
-    void replace_file();
     void system_errors();
     void start_detached();
 };
@@ -202,44 +200,6 @@ void TestPlatform::create_private_dir()
 #else
     QSKIP("the Unix folder modes");
 #endif
-}
-
-void TestPlatform::replace_file()
-{
-    QTemporaryDir dir;
-    const QString from = dir.filePath(u"a.tmp"_s);
-    const QString to = dir.filePath(u"设置.json"_s);
-    for (const auto& [path, data] : {std::pair{from, QByteArray("new")}, std::pair{to, QByteArray("old")}}) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    platform::replace_file(from, to);
-    QVERIFY(!QFile::exists(from));
-    QFile f(to);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("new"));
-
-    // A missing source names the source.
-    try {
-        platform::replace_file(from, to);
-        QFAIL("missing source accepted");
-    } catch (const MissingFileError& e) {
-        QCOMPARE(e.message(), u"No such file or directory: "_s + QDir::toNativeSeparators(from));
-    }
-    // A folder in the way of the target is a plain file error naming the target.
-    QVERIFY(QDir(dir.path()).mkpath(u"folder/inner"_s));
-    QFile g(from);
-    QVERIFY(g.open(QIODevice::WriteOnly));
-    g.close();
-    try {
-        platform::replace_file(from, dir.filePath(u"folder"_s));
-        QFAIL("folder replaced");
-    } catch (const MissingFileError&) {
-        QFAIL("reported as missing");
-    } catch (const FileError& e) {
-        QVERIFY2(e.message().endsWith(u": "_s + dir.filePath(u"folder"_s)), qPrintable(e.message()));
-    }
 }
 
 void TestPlatform::system_errors()

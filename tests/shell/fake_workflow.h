@@ -2,7 +2,7 @@
 
 // An import workflow whose busy state the test sets, with a real navigation page of the window.
 
-#include "core/owner.h"
+#include "forms/owner.h"
 
 #include <QStringList>
 #include <QWidget>

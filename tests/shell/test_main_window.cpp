@@ -7,7 +7,7 @@
 
 #include "core/archive.h"
 #include "core/settings.h"
-#include "core/window_fit.h"
+#include "forms/window_fit.h"
 #include "shell/main_window.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "../photo/fake_camera_port.h"
 
-#include "core/window_fit.h"
+#include "forms/window_fit.h"
 #include "fluent/fluent.h"
 #include "photo/camera_dialog.h"
 #include "shell/main_window.h"

@@ -4,7 +4,7 @@
 // message bars and search refreshes recorded, dialogs and the desktop answered by a FakeUi.
 
 #include "core/archive.h"
-#include "core/owner.h"
+#include "forms/owner.h"
 #include "core/settings.h"
 #include "fake_ui.h"
 #include "fluent/fluent.h"

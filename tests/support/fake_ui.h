@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "core/ui_port.h"
+#include "forms/ui_port.h"
 
 namespace tamsel {
 

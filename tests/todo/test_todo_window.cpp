@@ -4,7 +4,7 @@
 #include "todo_fixture.h"
 
 #include "../support/fake_ui.h"
-#include "core/window_fit.h"
+#include "forms/window_fit.h"
 #include "fluent/fluent.h"
 #include "todo/todo_page.h"
 #include "todo/todo_window.h"

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/ui_helpers.h"
+#include "forms/ui_helpers.h"
 #include "fluent/fluent.h"
 
 using namespace fluent;

@@ -1,4 +1,4 @@
-#include "core/ui_port.h"
+#include "forms/ui_port.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

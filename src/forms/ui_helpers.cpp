@@ -1,4 +1,4 @@
-#include "core/ui_helpers.h"
+#include "forms/ui_helpers.h"
 
 #include "fluent/calendar_picker.h"
 #include "fluent/fluent.h"

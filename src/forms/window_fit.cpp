@@ -1,4 +1,4 @@
-#include "core/window_fit.h"
+#include "forms/window_fit.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/ui_helpers.h"
-#include "core/window_fit.h"
+#include "forms/ui_helpers.h"
+#include "forms/window_fit.h"
 #include "fluent/fluent.h"
 
 class UiHelpersTest final : public QObject {
