@@ -185,8 +185,8 @@ void OwnedFile::remove()
 #ifdef Q_OS_WIN
     if (handle_) {
         FILE_DISPOSITION_INFO info{TRUE};  // deleted when the handle closes
-        const bool marked =
-            SetFileInformationByHandle(static_cast<HANDLE>(handle_), FileDispositionInfo, &info, sizeof info);
+        const bool marked = SetFileInformationByHandle(static_cast<HANDLE>(handle_), FileDispositionInfo, &info,
+                                                       static_cast<DWORD>(sizeof info)) != FALSE;
         const int error = static_cast<int>(GetLastError());
         close();
         if (!marked) throw_system_error(error, path_);

@@ -116,6 +116,8 @@ void TestArchiveInterrupted::next_add_removes_only_unowned_leftovers()
     const QString dead = foreign_temporary(u"11111111111111111111111111111111"_s);
     QVERIFY(write_file(folder + u'/' + dead, "half a copy"));
     QVERIFY(write_file(other_folder + u'/' + dead, "another folder's leftover"));
+    // Another program's name, and one of this process's own (left for a later process: where locks are per process,
+    // they could not tell a busy thread's copy from a leftover).
     const QStringList kept{u".photo.jpg.part"_s, part_files::temporary_name(u"22222222222222222222222222222222"_s)};
     for (const QString& name : kept) QVERIFY(write_file(folder + u'/' + name, "not ours to remove"));
     const QString folder_like = foreign_temporary(u"33333333333333333333333333333333"_s);
@@ -158,8 +160,8 @@ void TestArchiveInterrupted::copy_held_by_another_process_is_kept()
 
 // Child processes import in a loop and are killed at random moments: during the copy, its sync, the rename or
 // the commit. Whatever the moment, no record names a missing or partial copy, the sources stay as they were, a
-// copy under a final name without its record can only come from the short rename-to-commit step (and is whole),
-// and the next import into the folder takes the leftovers of the copies away.
+// copy under a final name without its record can only come from a kill between the rename and the commit (one per
+// kill at most, and whole), and the next import into the folder takes the leftovers of the copies away.
 void TestArchiveInterrupted::killed_imports_leave_no_orphans()
 {
     constexpr int KILLS = 36;
@@ -182,6 +184,7 @@ void TestArchiveInterrupted::killed_imports_leave_no_orphans()
 
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
+    QSet<QString> left_temporaries;  // by any kill, removed again by the next child's import
     for (int run = 0; run < KILLS; ++run) {
         QProcess child;
         child.start(QStringLiteral(ARCHIVE_CHILD), QStringList{u"add"_s, archive.root, QString::number(run)} + sources);
@@ -191,6 +194,9 @@ void TestArchiveInterrupted::killed_imports_leave_no_orphans()
         QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
         child.kill();
         QVERIFY(child.waitForFinished(30'000));
+        for (const QString& relative : archived_files(archive)) {
+            if (part_files::is_temporary_name(file_name(relative))) left_temporaries.insert(relative);
+        }
     }
 
     QSet<QString> recorded;
@@ -211,8 +217,10 @@ void TestArchiveInterrupted::killed_imports_leave_no_orphans()
             QVERIFY2(digests.contains(sha256(read_file(archive.root + u'/' + relative))), qPrintable(relative));
         }
     }
-    qInfo("%d kills (seed %u): %d records, %d copies without a record, %d temporaries left", KILLS, seed,
-          int(records.size()), without_row, temporaries);
+    qInfo(
+        "%d kills (seed %u): %d records, %d copies without a record, %d temporaries left by the kills, %d of "
+        "them still there before the next import",
+        KILLS, seed, int(records.size()), without_row, int(left_temporaries.size()), temporaries);
     QVERIFY(records.size() > 0);
     QVERIFY(without_row <= KILLS);
 
