@@ -3,8 +3,10 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/part_files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "core/owned_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QUuid>
 
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
@@ -67,13 +70,6 @@ private:
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx_;
 };
 
-// Deletes a copy this call made; the system's refusal is the error then.
-void remove_copy(const QString& path)
-{
-    QFile file(path);
-    if (!file.remove()) file_failure(file, path);
-}
-
 // Opens the source for reading; a missing one is a MissingFileError.
 void open_source(QFile& file, const QString& path)
 {
@@ -88,8 +84,8 @@ void open_source(QFile& file, const QString& path)
     throw FileError(text);
 }
 
-// Streams source into target (already open) in one pass, hashing the same blocks; syncs the copy.
-QString copy_with_digest(QFile& source, QFile& target, const QString& source_path, const QString& target_path)
+// Streams source into the copy in one pass, hashing the same blocks; syncs the copy.
+QString copy_with_digest(QFile& source, OwnedFile& copy, const QString& source_path)
 {
     Sha256 sha;
     std::unique_ptr<char[]> buffer(new char[BLOCK_SIZE]);
@@ -98,11 +94,9 @@ QString copy_with_digest(QFile& source, QFile& target, const QString& source_pat
         if (got < 0) file_failure(source, source_path);
         if (got == 0) break;
         sha.update(buffer.get(), got);
-        if (target.write(buffer.get(), got) != got) file_failure(target, target_path);
+        copy.write(buffer.get(), got);
     }
-    files::sync_file(target);
-    target.close();
-    if (target.error() != QFileDevice::NoError) file_failure(target, target_path);
+    copy.sync();
     return sha.hex();
 }
 
@@ -247,34 +241,39 @@ bool Archive::add(const QString& source, const QString& day, const QString& cate
     const QString composed = compose_subject(details_object, strip_ws(subject));
 
     const QString folder = archive_folder(day, category_text);
-    files::make_dirs(root + u'/' + folder);
+    const QString folder_path = root + u'/' + folder;
+    files::make_dirs(folder_path);
+    // Copies left by imports that died mid-copy; never one that a running import is still writing.
+    part_files::sweep(folder_path);
     const QString id = QUuid::createUuid().toString(QUuid::Id128);
     const QString relative = folder + u'/' + archive_file_name(day, composed, kind_text, id, suffix);
     const QString target_path = root + u'/' + relative;
 
     QFile input(source);
     open_source(input, source);
-    QFile target(target_path);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        file_failure(target, target_path);
-    // From here the copy is ours: any failure removes it again.
+    // Written under a temporary name the archive never lists; it takes its final name only when whole and synced,
+    // just before its row is committed. From here the copy is ours: any failure removes it again.
+    OwnedFile copy(folder_path + u'/' + part_files::temporary_name(id));
     try {
-        const QString digest = copy_with_digest(input, target, source, target_path);
+        const QString digest = copy_with_digest(input, copy, source);
         input.close();
-        files::sync_folder(QFileInfo(target_path).path());
+        // The duplicate probe; its first run is a plain read, before this operation writes anything.
+        const auto probe = [&](sqlite::Connection& c) -> std::optional<QString> {
+            sqlite::Statement select =
+                c.prepare(u"SELECT path FROM photos WHERE day=? AND category=? AND kind=? AND subject=? AND digest=?");
+            select.bind(1, day).bind(2, category_text).bind(3, kind_text).bind(4, composed).bind(5, digest);
+            if (select.step()) return select.text(u"path");
+            return std::nullopt;
+        };
+        // The same photo is stored already: a duplicate while its file is there, else the lost-file refusal.
+        const auto stored_already = [&](const QString& existing) {
+            if (files::status(absolute(existing)) != files::Kind::Missing) return false;
+            throw ValueError(u"同一记录的归档文件已丢失，请先恢复文件或选择其他档案库"_s);
+        };
         const bool added = connect([&](sqlite::Connection& c) {
-            std::optional<QString> existing;
-            {
-                // A plain read outside any transaction, finished before the insertion.
-                sqlite::Statement probe = c.prepare(
-                    u"SELECT path FROM photos WHERE day=? AND category=? AND kind=? AND subject=? AND digest=?");
-                probe.bind(1, day).bind(2, category_text).bind(3, kind_text).bind(4, composed).bind(5, digest);
-                if (probe.step()) existing = probe.text(u"path");
-            }
-            if (existing) {
-                if (files::status(absolute(*existing)) != files::Kind::Missing) return false;
-                throw ValueError(u"同一记录的归档文件已丢失，请先恢复文件或选择其他档案库"_s);
-            }
+            if (const std::optional<QString> existing = probe(c)) return stored_already(*existing);
+            // The row goes in first, so that a wait for the index's write lock comes before the rename: between the
+            // rename and the commit a kill leaves a copy without its row, so that step is kept short.
             sqlite::Statement insert = c.prepare(
                 u"INSERT INTO photos (id, day, category, kind, subject, note, original, path, digest, created, "
                 "details) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -289,14 +288,24 @@ bool Archive::add(const QString& source, const QString& day, const QString& cate
                 .bind(9, digest)
                 .bind(10, iso_seconds(now_()))
                 .bind(11, QString::fromUtf8(json::write_line(json::Value(details_object))));
-            insert.step();
-            return true;
+            try {
+                insert.step();
+            } catch (const DatabaseError&) {
+                // Another import stored the same photo after the probe: the same outcome as if the probe had
+                // seen it. The failed statement is undone; nothing else was written.
+                if (sqlite3_extended_errcode(c.handle()) != SQLITE_CONSTRAINT_UNIQUE) throw;
+                const std::optional<QString> existing = probe(c);
+                if (!existing) throw;
+                return stored_already(*existing);
+            }
+            copy.rename_new(target_path);
+            files::sync_folder(folder_path);
+            return true;  // leaving the scope commits the row, which names a whole, synced copy
         });
-        if (!added) remove_copy(target_path);
+        if (!added) copy.remove();
         return added;
     } catch (...) {
-        if (target.isOpen()) target.close();
-        if (QFileInfo::exists(target_path)) remove_copy(target_path);
+        copy.remove();
         throw;
     }
 }

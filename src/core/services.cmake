@@ -6,6 +6,8 @@ list(APPEND TAMSEL_CORE_SOURCES
     competition_config.h competition_config.cpp
     settings.h settings.cpp
     naming.h naming.cpp
+    owned_file.h owned_file.cpp
+    part_files.h part_files.cpp
     archive.h archive_rows.h archive.cpp archive_audit.cpp
     workers.h workers.cpp)
 

@@ -6,6 +6,8 @@
 #include "core/update_config.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace tamsel {
 
@@ -38,6 +40,21 @@ QString join(const QString& folder, const QString& name)
 {
     if (folder.endsWith(u'/') || folder.endsWith(QDir::separator())) return folder + name;
     return folder + u'/' + name;
+}
+
+// settings.tmp beside settings.json.
+QString temporary_for(const QString& path)
+{
+    QString temp = path;
+    if (temp.endsWith(u".json")) temp.chop(5);
+    return temp + u".tmp";
+}
+
+// A save killed before its rename leaves the temporary; one instance writes here, so any there is stale. Only a
+// file is removed, and failing to remove it is no reason to refuse the settings.
+void remove_stale_temporary(const QString& temp)
+{
+    if (QFileInfo(temp).isFile()) QFile::remove(temp);
 }
 
 json::Array categories_json()
@@ -98,6 +115,7 @@ Settings::Settings(const QString& home_folder) : home(home_folder)
 {
     files::make_dirs(home);
     path = join(home, u"settings.json"_s);
+    remove_stale_temporary(temporary_for(path));
     if (files::status(path) != files::Kind::Missing) {
         json::Value loaded;
         try {
@@ -140,9 +158,8 @@ bool Settings::complete_loaded()
 
 void Settings::save()
 {
-    QString temp = path;
-    if (temp.endsWith(u".json")) temp.chop(5);
-    temp += u".tmp";
+    const QString temp = temporary_for(path);
+    remove_stale_temporary(temp);  // a read-only leftover would block the write
     files::write_atomic(path, json::write_indented(json::Value(data), NEWLINE), temp);
 }
 

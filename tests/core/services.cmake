@@ -10,3 +10,12 @@ tamsel_add_test(NAME test_archive_audit
 tamsel_add_test(NAME test_workers
                 SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_fixture.h ${CMAKE_CURRENT_LIST_DIR}/test_workers.cpp
                 LIBS tamsel_core)
+# Imports killed or racing; the helper process imports until the test kills it.
+add_executable(archive_child ${CMAKE_CURRENT_LIST_DIR}/archive_child.cpp)
+target_link_libraries(archive_child PRIVATE tamsel_common tamsel_core)
+set_target_properties(archive_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+tamsel_add_test(NAME test_archive_interrupted
+                SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_fixture.h ${CMAKE_CURRENT_LIST_DIR}/test_archive_interrupted.cpp
+                LIBS tamsel_core)
+target_compile_definitions(test_archive_interrupted PRIVATE ARCHIVE_CHILD="$<TARGET_FILE:archive_child>")
+add_dependencies(test_archive_interrupted archive_child)

@@ -1,11 +1,14 @@
 #include "core/files.h"
+#include "core/owned_file.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -53,6 +56,8 @@ private slots:
     void write_atomic_failures();
     void write_new();
     void replace_file();
+    void owned_file_never_renamed_over_a_name();
+    void owned_file_kept_while_open();
     void atomic_replace();
     void atomic_replace_names_the_target();
     void temp_names_fit_data();
@@ -315,6 +320,80 @@ void TestFiles::replace_file()
     } catch (const FileError& e) {
         QVERIFY2(e.message().endsWith(u": "_s + dir.filePath(u"folder"_s)), qPrintable(e.message()));
     }
+}
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+void TestFiles::owned_file_never_renamed_over_a_name()
+{
+    QTemporaryDir dir;
+    const QString taken = dir.filePath(u"taken.jpg"_s);
+    {
+        QFile f(taken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    QVERIFY_THROWS_EXCEPTION(FileError, OwnedFile{taken});  // created exclusively
+    QCOMPARE(contents(taken), QByteArray("old"));
+
+    OwnedFile file(dir.filePath(u".copy.part"_s));
+    file.write("new", 3);
+    file.sync();
+    try {
+        file.rename_new(taken);
+        QFAIL("renamed over an existing file");
+    } catch (const FileError& e) {
+        QVERIFY2(e.message().endsWith(u": "_s + QDir::toNativeSeparators(taken)), qPrintable(e.message()));
+    }
+    QCOMPARE(contents(taken), QByteArray("old"));
+    QCOMPARE(file.path(), dir.filePath(u".copy.part"_s));
+
+    const QString final_name = dir.filePath(u"照片.jpg"_s);
+    file.rename_new(final_name);
+    QCOMPARE(file.path(), final_name);
+    file.close();
+    QCOMPARE(contents(final_name), QByteArray("new"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"taken.jpg"_s, u"照片.jpg"_s}));
+}
+
+void TestFiles::owned_file_kept_while_open()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u".a.part"_s);
+    auto file = std::make_unique<OwnedFile>(path);
+    file->write("x", 1);
+    QVERIFY(!remove_unowned(path));  // another open of this process counts as another owner
+    QVERIFY(QFile::exists(path));
+    const QString renamed = dir.filePath(u"a.jpg"_s);
+    file->rename_new(renamed);
+    QVERIFY(!remove_unowned(renamed));  // the ownership follows the file
+    file->remove();
+    QVERIFY(!file->is_open());
+    QVERIFY(!QFile::exists(renamed));
+
+    file = std::make_unique<OwnedFile>(path);
+    file.reset();  // closed, never renamed: a leftover now
+    QVERIFY(remove_unowned(path));
+    QVERIFY(!QFile::exists(path));
+
+    QVERIFY(!remove_unowned(path));  // gone already
+    QVERIFY(QDir(dir.path()).mkdir(u".b.part"_s));
+    QVERIFY(!remove_unowned(dir.filePath(u".b.part"_s)));
+    QVERIFY(QFileInfo(dir.filePath(u".b.part"_s)).isDir());
+#ifndef Q_OS_WIN
+    // A link is removed by nobody: it names what it points to, not a copy under way.
+    QVERIFY(QFile::link(dir.filePath(u".b.part"_s), dir.filePath(u".c.part"_s)));
+    QVERIFY(!remove_unowned(dir.filePath(u".c.part"_s)));
+    QVERIFY(QFileInfo(dir.filePath(u".c.part"_s)).isSymLink());
+#endif
 }
 
 void TestFiles::atomic_replace()

@@ -160,7 +160,8 @@ private slots:
     void malformed_file_fails_untouched();
     void empty_categories_forms_are_accepted_data();
     void empty_categories_forms_are_accepted();
-    void leftover_temporary_is_ignored_then_replaced();
+    void leftover_temporary_is_removed_data();
+    void leftover_temporary_is_removed();
     void failed_save_keeps_previous_file();
     void home_or_file_in_the_way_fails();
     void update_identity_constants();
@@ -340,17 +341,36 @@ void TestSettings::empty_categories_forms_are_accepted()
     QCOMPARE(json::write_line(settings.data.value(u"categories")), categories);
 }
 
-void TestSettings::leftover_temporary_is_ignored_then_replaced()
+void TestSettings::leftover_temporary_is_removed_data()
 {
+    QTest::addColumn<QByteArray>("file");  // settings.json before the start; empty: none
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("complete file, not rewritten") << complete_compact() << false;
+    QTest::newRow("file completed and rewritten") << QByteArray("{}") << true;
+    QTest::newRow("first start") << QByteArray() << true;
+}
+
+// A save killed before its rename leaves settings.tmp; the next start removes it, and so does the next save.
+void TestSettings::leftover_temporary_is_removed()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, rewritten);
     QTemporaryDir dir;
     const QString temp = dir.path() + u"/settings.tmp"_s;
-    write(dir.path() + u"/settings.json"_s, complete_compact());
-    write(temp, "garbage from an earlier failed save");
+    const QString path = dir.path() + u"/settings.json"_s;
+    if (!file.isEmpty()) write(path, file);
+    write(temp, "garbage from a save that was killed");
     Settings settings(dir.path());
-    QCOMPARE(read(temp), QByteArray("garbage from an earlier failed save"));
+    QVERIFY(!QFileInfo::exists(temp));
+    QCOMPARE(read(path) != file, rewritten);
+
+    write(temp, "garbage from a save that was killed");
+    settings.data.insert(u"theme"_s, u"dark"_s);
     settings.save();
     QVERIFY(!QFileInfo::exists(temp));
     QCOMPARE(read(settings.path), json::write_indented(json::Value(settings.data), NEWLINE));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"settings.json"_s});
 }
 
 void TestSettings::failed_save_keeps_previous_file()
@@ -363,6 +383,9 @@ void TestSettings::failed_save_keeps_previous_file()
     QVERIFY_THROWS_EXCEPTION(FileError, settings.save());
     QCOMPARE(read(settings.path), before);
     QCOMPARE(settings.data.value(u"theme").to_string(), u"dark"_s);
+    // Only a file counts as a stale temporary: the folder stays, and so does the start.
+    Settings again(dir.path());
+    QVERIFY(QFileInfo(dir.path() + u"/settings.tmp"_s).isDir());
 }
 
 void TestSettings::home_or_file_in_the_way_fails()
