@@ -13,6 +13,15 @@
 using namespace fluent;
 
 namespace {
+// Types `text` key by key; QTest::keyClicks takes ASCII only.
+void type_text(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // The colour of the most opaque pixel: the ink of a glyph.
 QColor inkOf(const QIcon& icon)
 {
@@ -94,6 +103,46 @@ private slots:
         box.setText(QString());  // no change, no signal
         QCOMPARE(spy.count(), 0);
         QCOMPARE(box.count(), 2);  // typing never adds entries
+    }
+
+    void typedTextStaysAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("prefix of an entry") << QStringLiteral("Z2601");
+        QTest::newRow("prefix of a Chinese entry") << QStringLiteral("纪律");
+        QTest::newRow("new text") << QStringLiteral("Z2999");
+        QTest::newRow("entry in other case") << QStringLiteral("z260101");
+        QTest::newRow("entry itself") << QStringLiteral("Z260101");
+    }
+
+    void typedTextStaysAsTyped()
+    {
+        // Typing never fills in or re-cases an entry, and each keystroke is one text change: pages book what the
+        // user typed and follow the text step by step.
+        QFETCH(QString, typed);
+        QWidget host;
+        auto* box = new EditableComboBox(&host);
+        box->addItems({QStringLiteral("J2401"), QStringLiteral("Z260101"), QStringLiteral("纪律扣分")});
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        box->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());  // Qt completes only in a focused field
+        box->setText(QString());
+        QSignalSpy spy(box, &QComboBox::currentTextChanged);
+
+        type_text(box->lineEdit(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);  // ends the editing
+        box->clearFocus();
+
+        QStringList expected;
+        for (qsizetype n = 1; n <= typed.size(); ++n) expected << typed.left(n);
+        QStringList emitted;
+        for (const QList<QVariant>& args : std::as_const(spy)) emitted << args.first().toString();
+        QCOMPARE(emitted, expected);
+        QCOMPARE(box->text(), typed);
+        QCOMPARE(box->lineEdit()->text(), typed);
+        QCOMPARE(box->lineEdit()->selectedText(), QString());  // nothing completed behind the cursor
+        QCOMPARE(box->count(), 3);
     }
 
     void placeholderOfEditableList()
