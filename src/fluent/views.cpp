@@ -1,6 +1,7 @@
 #include "fluent/views.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -66,6 +67,15 @@ private:
 };
 
 }  // namespace
+
+int selectedCurrentRow(const QAbstractItemView* view)
+{
+    const QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
+    if (!selection) return -1;
+    const QModelIndex current = selection->currentIndex();
+    if (!current.isValid() || !selection->isSelected(current)) return -1;
+    return current.row();
+}
 
 ListWidget::ListWidget(QWidget* parent) : QListWidget(parent)
 {
