@@ -8,12 +8,14 @@
 #include "scoring/competition_config_page.h"
 #include "scoring/score_page.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -506,13 +508,19 @@ void TestCompetitionConfigPage::class_index_failure()
     QCOMPARE(entries(p.class_code).size(), 49);
     QCOMPARE(p.class_code->text(), u"Z2201"_s);
 
-    // At construction the failure reaches the caller.
+    // At construction the failure reaches the caller, and the fields made so far belong to the host.
     FakeOwner owner;
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
+    const auto parentless = [] {
+        const QWidgetList all = QApplication::allWidgets();
+        return std::count_if(all.begin(), all.end(), [](const QWidget* w) { return !w->parent(); });
+    };
+    const auto before = parentless();
     QVERIFY_THROWS_EXCEPTION(
         DatabaseError, CompetitionConfigPage(
                            owner, []() -> QStringList { throw DatabaseError(u"file is not a database"_s); }, layout));
+    QCOMPARE(parentless(), before);
 }
 
 void TestCompetitionConfigPage::nothing_written_before_save()

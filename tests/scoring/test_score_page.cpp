@@ -13,12 +13,20 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tamsel;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Widgets nobody owns (a window's pop-ups have their owner as parent).
+qsizetype parentless_widgets()
+{
+    const QWidgetList all = QApplication::allWidgets();
+    return std::count_if(all.begin(), all.end(), [](const QWidget* w) { return !w->parent(); });
+}
 
 // Types `text` key by key; QTest::keyClicks takes ASCII only.
 void type_text(QWidget* widget, const QString& text)
@@ -248,8 +256,11 @@ private slots:
     void construction_fails_with_the_class_index()
     {
         FakeOwner owner;
+        const qsizetype before = parentless_widgets();
         QVERIFY_THROWS_EXCEPTION(
             DatabaseError, ScorePage(owner, []() -> QStringList { throw DatabaseError(u"database is locked"_s); }));
+        // The widgets made before the failure belong to the page: none is left without a parent.
+        QCOMPARE(parentless_widgets(), before);
     }
 
     void typed_texts_are_saved_as_typed()
