@@ -19,6 +19,10 @@ EditableComboBox::EditableComboBox(QWidget* parent) : ComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // Qt's default completer fills in the first entry that starts with what was typed (and matches it ignoring
+    // case when editing ends): a typed new class or item would silently become another one. The text stays as
+    // typed; an entry is taken only when it is picked from the list.
+    setCompleter(nullptr);
 }
 
 void EditableComboBox::setText(const QString& text)

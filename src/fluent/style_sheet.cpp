@@ -17,6 +17,9 @@ namespace {
 const char16_t* const SHEET =
     uR"QSS(
 QToolTip { color: @text; background-color: @menu; border: 1px solid @menuBorder; padding: 4px 8px; font-size: 12px; }
+/* The tray notice Qt draws itself (no native notices on the desktop) paints a pale yellow bubble in every theme, and
+   an application sheet drops the dark text it sets for its labels. */
+QBalloonTip QLabel { color: #1b1b1b; }
 
 fluent--FluentLabel { background: transparent; color: @text; }
 fluent--FluentLabel:disabled { color: @textDisabled; }

@@ -1,6 +1,7 @@
 #include "fluent/views.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -10,8 +11,16 @@ namespace fluent {
 
 namespace {
 
+// Dark ink on light colours, white on dark ones (relative luminance).
+QColor readableOn(const QColor& background)
+{
+    const double luminance = 0.2126 * background.redF() + 0.7152 * background.greenF() + 0.0722 * background.blueF();
+    return luminance > 0.5 ? QColor(0x1b, 0x1b, 0x1b) : QColor(Qt::white);
+}
+
 // Rows keep the sheet's padding for their text, but widgets put into rows (and editors) get the whole row; a
-// selected list row carries the accent pill.
+// selected list row carries the accent pill. An item's own background shows (the sheet's item rule would paint
+// its panel over it), with text that reads on it unless the item names its own text colour.
 class ItemDelegate final : public QStyledItemDelegate {
 public:
     ItemDelegate(QObject* parent, bool pill) : QStyledItemDelegate(parent), pill_(pill) {}
@@ -23,7 +32,17 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        const QVariant own = index.data(Qt::BackgroundRole);
+        const QBrush brush = own.canConvert<QBrush>() ? own.value<QBrush>() : QBrush();
+        if (brush.style() != Qt::NoBrush && !(option.state & QStyle::State_Selected)) {
+            painter->fillRect(option.rect, brush);
+            // The hover fill would hide the colour and the text chosen for it.
+            QStyleOptionViewItem plain(option);
+            plain.state &= ~QStyle::State_MouseOver;
+            QStyledItemDelegate::paint(painter, plain, index);
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
         if (!pill_ || !(option.state & QStyle::State_Selected)) return;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -35,11 +54,28 @@ public:
         painter->restore();
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->backgroundBrush.style() != Qt::NoBrush && !index.data(Qt::ForegroundRole).isValid())
+            option->palette.setColor(QPalette::Text, readableOn(option->backgroundBrush.color()));
+    }
+
 private:
     bool pill_;
 };
 
 }  // namespace
+
+int selectedCurrentRow(const QAbstractItemView* view)
+{
+    const QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
+    if (!selection) return -1;
+    const QModelIndex current = selection->currentIndex();
+    if (!current.isValid() || !selection->isSelected(current)) return -1;
+    return current.row();
+}
 
 ListWidget::ListWidget(QWidget* parent) : QListWidget(parent)
 {

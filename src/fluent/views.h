@@ -7,6 +7,10 @@
 
 namespace fluent {
 
+// The view's current row when that row is selected, else -1. A click followed by a Ctrl-click leaves a current row
+// that is not highlighted; commands that act on "the selected row" must not take it.
+int selectedCurrentRow(const QAbstractItemView* view);
+
 class ListWidget final : public QListWidget {
     Q_OBJECT
 public:

@@ -81,7 +81,7 @@ void CompetitionConfigPage::add_or_move()
 
 CompetitionConfigPage::Selection CompetitionConfigPage::selected() const
 {
-    const int r = table->currentRow();
+    const int r = fluent::selectedCurrentRow(table);
     if (r < 0) return {};
     Selection s;
     if (const QTableWidgetItem* item = table->item(r, 0)) s.group = item->text();

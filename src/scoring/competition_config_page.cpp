@@ -35,11 +35,14 @@ CompetitionConfigPage::CompetitionConfigPage(Owner& owner_, ClassCodes class_ind
       context_(std::make_unique<QObject>())
 {
     QObject* ctx = context_.get();
+    // The fields exist before the class index is read; they get their parent now so that a failing index leaves
+    // nothing without an owner.
+    QWidget* host = layout->parentWidget();
 
-    group = new fluent::ComboBox();
+    group = new fluent::ComboBox(host);
     for (QStringView name : GROUP_NAMES) group->addItem(name.toString());
 
-    class_code = new fluent::EditableComboBox();
+    class_code = new fluent::EditableComboBox(host);
     fill_class_choices();  // before the colour sync is connected: the colour field starts empty
 
     color = new fluent::LineEdit();

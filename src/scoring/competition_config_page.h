@@ -35,7 +35,7 @@ public:
     // null while there is no class index.
     using ClassCodes = std::function<QStringList()>;
 
-    // The group and class code of the table's current row; both absent when there is none.
+    // The group and class code of the table's current row when it is selected; both absent otherwise.
     struct Selection {
         std::optional<QString> group;
         std::optional<QString> code;

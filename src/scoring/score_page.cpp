@@ -174,71 +174,76 @@ void ScorePage::build()
     QVBoxLayout* layout = nav.layout;
     const QDate today = now_().date();
     QObject* ctx = context_.get();
+    // Every widget gets its parent as it is made: a failure later in the build (the class index, the store) must
+    // not leave parentless widgets behind.
+    QWidget* content = layout->parentWidget() ? layout->parentWidget() : page;
 
     // The entry card.
-    auto* card = new fluent::CardWidget();
+    auto* card = new fluent::CardWidget(content);
     auto* card_layout = qobject_cast<QVBoxLayout*>(card->layout());
     if (!card_layout) card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(20, 16, 20, 16);
     card_layout->setSpacing(12);
 
-    linked = new fluent::CaptionLabel(kUnlinked);
+    linked = new fluent::CaptionLabel(kUnlinked, card);
     linked->setWordWrap(true);
     card_layout->addWidget(linked);
 
     day = date_picker(today);
-    week = new fluent::LineEdit();
+    day->setParent(card);
+    week = new fluent::LineEdit(card);
     week->setPlaceholderText(u"例如：第2周"_s);
-    card_layout->addLayout(row(new fluent::BodyLabel(u"材料日期"_s), day, new fluent::BodyLabel(u"周次"_s), week));
+    card_layout->addLayout(
+        row(new fluent::BodyLabel(u"材料日期"_s, card), day, new fluent::BodyLabel(u"周次"_s, card), week));
 
-    class_code = new fluent::EditableComboBox();
+    class_code = new fluent::EditableComboBox(card);
     fill_class_choices();
-    item = new fluent::EditableComboBox();
+    item = new fluent::EditableComboBox(card);
     item->setPlaceholderText(u"可选择或输入临时项目，如征文加分"_s);
     item->setToolTip(u"临时项目可直接输入；保存后会在导出汇总表中新增独立项目行。"_s);
     item->addItems(DEDUCTION_ITEMS);
     show_first(item);
     card_layout->addLayout(
-        row(new fluent::BodyLabel(u"班级"_s), class_code, new fluent::BodyLabel(u"计分项目"_s), item));
+        row(new fluent::BodyLabel(u"班级"_s, card), class_code, new fluent::BodyLabel(u"计分项目"_s, card), item));
 
-    direction = new fluent::ComboBox();
+    direction = new fluent::ComboBox(card);
     direction->addItems({DIRECTION_DEDUCTION.toString(), DIRECTION_BONUS.toString()});
     QObject::connect(direction, &QComboBox::currentTextChanged, ctx,
                      [this](const QString& text) { update_items(text); });
     fill_items(direction->currentText());
-    points = new fluent::LineEdit();
+    points = new fluent::LineEdit(card);
     points->setPlaceholderText(u"输入正数，例如 0.5"_s);
     points->setValidator(new QDoubleValidator(0.01, 1000, 4, points));
     card_layout->addLayout(
-        row(new fluent::BodyLabel(u"类型"_s), direction, new fluent::BodyLabel(u"最终分值"_s), points));
+        row(new fluent::BodyLabel(u"类型"_s, card), direction, new fluent::BodyLabel(u"最终分值"_s, card), points));
 
     auto* hint =
-        new fluent::CaptionLabel(u"纪律、卫生、出勤可录入加分或扣分；临时事件可直接在“计分项目”中输入新名称。"_s);
+        new fluent::CaptionLabel(u"纪律、卫生、出勤可录入加分或扣分；临时事件可直接在“计分项目”中输入新名称。"_s, card);
     hint->setWordWrap(true);
     card_layout->addWidget(hint);
 
-    note = new fluent::LineEdit();
+    note = new fluent::LineEdit(card);
     note->setPlaceholderText(u"可选：具体原因、姓名或复核说明"_s);
-    card_layout->addLayout(row(new fluent::BodyLabel(u"备注"_s), note));
+    card_layout->addLayout(row(new fluent::BodyLabel(u"备注"_s, card), note));
 
-    auto* save = new fluent::PrimaryPushButton(fluent::FluentIcon::SAVE, u"保存这笔计分"_s);
-    auto* unlink = new fluent::PushButton(u"取消关联照片"_s);
+    auto* save = new fluent::PrimaryPushButton(fluent::FluentIcon::SAVE, u"保存这笔计分"_s, card);
+    auto* unlink = new fluent::PushButton(u"取消关联照片"_s, card);
     QObject::connect(save, &QPushButton::clicked, ctx, [this] { add_record(); });
     QObject::connect(unlink, &QPushButton::clicked, ctx, [this] { clear_link(); });
     card_layout->addLayout(row(save, unlink));
     layout->addWidget(card);
 
     // The record list.
-    layout->addWidget(new fluent::StrongBodyLabel(u"计分明细"_s));
-    filter_week = new fluent::ComboBox();
+    layout->addWidget(new fluent::StrongBodyLabel(u"计分明细"_s, content));
+    filter_week = new fluent::ComboBox(content);
     filter_week->addItem(u"全部周次"_s);
     const auto reload = [this] { guarded(u"无法读取计分明细"_s, [this] { refresh(); }); };
     QObject::connect(filter_week, &QComboBox::currentTextChanged, ctx, reload);
-    auto* refresh_button = new fluent::PushButton(fluent::FluentIcon::SYNC, u"刷新"_s);
+    auto* refresh_button = new fluent::PushButton(fluent::FluentIcon::SYNC, u"刷新"_s, content);
     QObject::connect(refresh_button, &QPushButton::clicked, ctx, reload);
-    layout->addLayout(row(new fluent::BodyLabel(u"查看"_s), filter_week, refresh_button));
+    layout->addLayout(row(new fluent::BodyLabel(u"查看"_s, content), filter_week, refresh_button));
 
-    auto* grid = new fluent::TableWidget();
+    auto* grid = new fluent::TableWidget(content);
     table = grid;
     table->setColumnCount(9);
     table->setHorizontalHeaderLabels(
@@ -250,25 +255,26 @@ void ScorePage::build()
     table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table, 1);
 
-    summary = new fluent::CaptionLabel();
+    summary = new fluent::CaptionLabel(content);
     layout->addWidget(summary);
 
-    auto* remove = new fluent::PushButton(u"删除选中记录"_s);
+    auto* remove = new fluent::PushButton(u"删除选中记录"_s, content);
     QObject::connect(remove, &QPushButton::clicked, ctx, [this] { remove_selected(); });
-    export_week_button = new fluent::PrimaryPushButton(fluent::FluentIcon::SAVE_AS, u"导出当前周汇总 Excel"_s);
+    export_week_button = new fluent::PrimaryPushButton(fluent::FluentIcon::SAVE_AS, u"导出当前周汇总 Excel"_s, content);
     layout->addLayout(row(remove, export_week_button));
 
     // The monthly summary.
-    layout->addWidget(new fluent::StrongBodyLabel(u"月汇总"_s));
-    export_month = new fluent::LineEdit();
+    layout->addWidget(new fluent::StrongBodyLabel(u"月汇总"_s, content));
+    export_month = new fluent::LineEdit(content);
     export_month->setPlaceholderText(u"YYYY-MM"_s);
-    excluded_weeks = new fluent::LineEdit();
+    excluded_weeks = new fluent::LineEdit(content);
     excluded_weeks->setPlaceholderText(u"不计入总成绩的周次，用逗号分隔"_s);
-    layout->addLayout(
-        row(new fluent::BodyLabel(u"月份"_s), export_month, new fluent::BodyLabel(u"不计入周次"_s), excluded_weeks));
-    export_month_button = new fluent::PrimaryPushButton(fluent::FluentIcon::SAVE_AS, u"导出月汇总 Excel"_s);
+    layout->addLayout(row(new fluent::BodyLabel(u"月份"_s, content), export_month,
+                          new fluent::BodyLabel(u"不计入周次"_s, content), excluded_weeks));
+    export_month_button = new fluent::PrimaryPushButton(fluent::FluentIcon::SAVE_AS, u"导出月汇总 Excel"_s, content);
     layout->addLayout(row(export_month_button));
-    auto* excluded_hint = new fluent::CaptionLabel(u"被排除的周次仍保留在明细和周汇总中，只是不参加本月总成绩计算。"_s);
+    auto* excluded_hint =
+        new fluent::CaptionLabel(u"被排除的周次仍保留在明细和周汇总中，只是不参加本月总成绩计算。"_s, content);
     excluded_hint->setWordWrap(true);
     layout->addWidget(excluded_hint);
 

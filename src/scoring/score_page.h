@@ -62,7 +62,7 @@ public:
     void refresh_weeks(const QString& selected = {});
     // Reloads the records of the chosen week into the table and the summary line. Throws.
     void refresh();
-    // Removes the record of the table's current row after a confirmation.
+    // Removes the record of the table's current row, when it is selected, after a confirmation.
     void remove_selected();
 
     // ---- The summary export commands (weekly, monthly) are declared here and connected in the constructor. ----

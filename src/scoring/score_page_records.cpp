@@ -82,7 +82,7 @@ void ScorePage::refresh()
 
 void ScorePage::remove_selected()
 {
-    const int current = table->currentRow();
+    const int current = fluent::selectedCurrentRow(table);
     if (current < 0 || current >= static_cast<int>(records.size())) {
         owner.notify(u"请选择记录"_s, u"先选择需要删除的一笔计分。"_s, true);
         return;

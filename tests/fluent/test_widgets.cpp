@@ -1,7 +1,9 @@
 // Choice-list semantics the pages rely on, theme switching of registered sheets, and the icon set.
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,9 +12,21 @@
 
 #include "fluent/fluent.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace fluent;
 
 namespace {
+// Types `text` key by key; QTest::keyClicks takes ASCII only.
+void type_text(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // The colour of the most opaque pixel: the ink of a glyph.
 QColor inkOf(const QIcon& icon)
 {
@@ -24,6 +38,24 @@ QColor inkOf(const QIcon& icon)
     return ink;
 }
 }  // namespace
+
+// Stands in for the tray notice Qt draws itself, which the sheet can only reach by its class name: a pale yellow
+// bubble whose labels carry dark text.
+class QBalloonTip final : public QWidget {
+    Q_OBJECT
+public:
+    QBalloonTip() : QWidget(nullptr, Qt::ToolTip)
+    {
+        auto* layout = new QVBoxLayout(this);
+        label = new QLabel(QStringLiteral("Qelvar Tamsel仍在运行"));
+        layout->addWidget(label);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(0xff, 0xff, 0xe1));
+        pal.setColor(QPalette::WindowText, Qt::black);
+        setPalette(pal);
+    }
+    QLabel* label = nullptr;
+};
 
 class WidgetsTest final : public QObject {
     Q_OBJECT
@@ -94,6 +126,46 @@ private slots:
         box.setText(QString());  // no change, no signal
         QCOMPARE(spy.count(), 0);
         QCOMPARE(box.count(), 2);  // typing never adds entries
+    }
+
+    void typedTextStaysAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("prefix of an entry") << QStringLiteral("Z2601");
+        QTest::newRow("prefix of a Chinese entry") << QStringLiteral("纪律");
+        QTest::newRow("new text") << QStringLiteral("Z2999");
+        QTest::newRow("entry in other case") << QStringLiteral("z260101");
+        QTest::newRow("entry itself") << QStringLiteral("Z260101");
+    }
+
+    void typedTextStaysAsTyped()
+    {
+        // Typing never fills in or re-cases an entry, and each keystroke is one text change: pages book what the
+        // user typed and follow the text step by step.
+        QFETCH(QString, typed);
+        QWidget host;
+        auto* box = new EditableComboBox(&host);
+        box->addItems({QStringLiteral("J2401"), QStringLiteral("Z260101"), QStringLiteral("纪律扣分")});
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        box->setFocus();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());  // Qt completes only in a focused field
+        box->setText(QString());
+        QSignalSpy spy(box, &QComboBox::currentTextChanged);
+
+        type_text(box->lineEdit(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);  // ends the editing
+        box->clearFocus();
+
+        QStringList expected;
+        for (qsizetype n = 1; n <= typed.size(); ++n) expected << typed.left(n);
+        QStringList emitted;
+        for (const QList<QVariant>& args : std::as_const(spy)) emitted << args.first().toString();
+        QCOMPARE(emitted, expected);
+        QCOMPARE(box->text(), typed);
+        QCOMPARE(box->lineEdit()->text(), typed);
+        QCOMPARE(box->lineEdit()->selectedText(), QString());  // nothing completed behind the cursor
+        QCOMPARE(box->count(), 3);
     }
 
     void placeholderOfEditableList()
@@ -169,6 +241,69 @@ private slots:
         list.show();
         QTRY_COMPARE(row->geometry(), list.visualItemRect(item));
         QCOMPARE(row->height(), row->sizeHint().height());
+    }
+
+    void tableItemBackgroundsShow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("swatch");
+        QTest::newRow("light, pale") << false << QStringLiteral("#D9EAF7");
+        QTest::newRow("dark, pale") << true << QStringLiteral("#D9EAF7");
+        QTest::newRow("dark, deep") << true << QStringLiteral("#1F3A93");
+    }
+
+    void tableItemBackgroundsShow()
+    {
+        // A colour column shows its colours in both themes, and its text stays readable on them.
+        QFETCH(bool, dark);
+        QFETCH(QString, swatch);
+        setTheme(dark ? Theme::DARK : Theme::LIGHT);
+        TableWidget table(1, 2);
+        table.resize(420, 160);
+        table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("Z2101")));
+        auto* coloured = new QTableWidgetItem(QStringLiteral("D9EAF7"));
+        coloured->setBackground(QColor(swatch));
+        table.setItem(0, 1, coloured);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QImage shot = table.viewport()->grab().toImage();
+        setTheme(Theme::LIGHT);
+
+        const QRect cell = table.visualItemRect(coloured);
+        const QRect plain = table.visualItemRect(table.item(0, 0));
+        QCOMPARE(shot.pixelColor(cell.right() - 3, cell.center().y()), QColor(swatch));
+        QCOMPARE(shot.pixelColor(cell.left() + 3, cell.top() + 3), QColor(swatch));
+        QVERIFY(shot.pixelColor(plain.right() - 3, plain.center().y()) != QColor(swatch));
+
+        // The strongest ink within the cell's text differs clearly from the colour beneath it.
+        const auto lightness = [](const QColor& c) {
+            return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+        };
+        const double under = lightness(QColor(swatch));
+        double contrast = 0;
+        for (int y = cell.top() + 2; y < cell.bottom() - 2; ++y)
+            for (int x = cell.left(); x < cell.left() + 80; ++x)
+                contrast = std::max(contrast, std::abs(lightness(shot.pixelColor(x, y)) - under));
+        QVERIFY2(contrast > 0.5, qPrintable(QString::number(contrast)));
+    }
+
+    void trayNoticeTextReadsInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void trayNoticeTextReadsInBothThemes()
+    {
+        QFETCH(bool, dark);
+        setTheme(dark ? Theme::DARK : Theme::LIGHT);
+        QBalloonTip tip;
+        tip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tip));
+        const QColor text = tip.label->palette().color(QPalette::WindowText);
+        setTheme(Theme::LIGHT);
+        QVERIFY2(text.lightnessF() < 0.3, qPrintable(text.name()));
     }
 
     void themeSwitchReappliesRegisteredSheets()

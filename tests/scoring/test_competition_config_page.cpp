@@ -8,12 +8,14 @@
 #include "scoring/competition_config_page.h"
 #include "scoring/score_page.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -114,6 +116,9 @@ private slots:
     void add_moves_between_groups_and_colours_grade();
     void move_up_and_down();
     void remove_and_refusals_without_row();
+    void commands_act_on_the_selected_row_only_data();
+    void commands_act_on_the_selected_row_only();
+    void typed_prefix_of_a_class_is_added_as_typed();
     void class_choices_follow_working_copy();
     void class_index_failure();
     void nothing_written_before_save();
@@ -386,6 +391,86 @@ void TestCompetitionConfigPage::remove_and_refusals_without_row()
              u"大学组 19 个班、高中组-技师 14 个班、高中组-高级工 15 个班。调整仅在保存后影响导出。"_s);
 }
 
+void TestCompetitionConfigPage::commands_act_on_the_selected_row_only_data()
+{
+    // Clicks on the table, in order ("^" holds Ctrl), then the button; the start of 大学组 afterwards and the
+    // refusal shown ("" for none). 大学组 begins Z2101, Z2102, J2101 (rows 0 to 2).
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("start");
+    QTest::addColumn<QString>("refusal");
+    const QStringList unchanged{u"Z2101"_s, u"Z2102"_s, u"J2101"_s};
+    const QString no_move = u"先选择需要调整顺序的班级。"_s;
+    const QString no_remove = u"先选择需要移出分组的班级。"_s;
+    const QStringList unselected{u"1"_s, u"^1"_s};
+    QTest::newRow("remove selected") << QStringList{u"1"_s} << u"移出分组"_s
+                                     << QStringList{u"Z2101"_s, u"J2101"_s, u"J2102"_s} << QString();
+    QTest::newRow("remove current unselected") << unselected << u"移出分组"_s << unchanged << no_remove;
+    QTest::newRow("remove no row") << QStringList{} << u"移出分组"_s << unchanged << no_remove;
+    QTest::newRow("up selected") << QStringList{u"1"_s} << u"上移"_s << QStringList{u"Z2102"_s, u"Z2101"_s, u"J2101"_s}
+                                 << QString();
+    QTest::newRow("up current unselected") << unselected << u"上移"_s << unchanged << no_move;
+    QTest::newRow("down selected") << QStringList{u"1"_s} << u"下移"_s
+                                   << QStringList{u"Z2101"_s, u"J2101"_s, u"Z2102"_s} << QString();
+    QTest::newRow("down current unselected") << unselected << u"下移"_s << unchanged << no_move;
+    QTest::newRow("down reselected") << QStringList{u"0"_s, u"^0"_s, u"1"_s} << u"下移"_s
+                                     << QStringList{u"Z2101"_s, u"J2101"_s, u"Z2102"_s} << QString();
+}
+
+void TestCompetitionConfigPage::commands_act_on_the_selected_row_only()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, button);
+    QFETCH(QStringList, start);
+    QFETCH(QString, refusal);
+    Fixture f;
+    CompetitionConfigPage& p = *f.page;
+    f.host.resize(900, 900);
+    f.host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+    for (const QString& click : clicks) {
+        const bool ctrl = click.startsWith(u'^');
+        const int r = click.mid(ctrl ? 1 : 0).toInt();
+        const QRect cell = p.table->visualItemRect(p.table->item(r, 0));
+        QTest::mouseClick(p.table->viewport(), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
+                          cell.center());
+    }
+    f.button(button)->click();
+
+    QCOMPARE(f.group(0).mid(0, 3), start);
+    QCOMPARE(p.table->rowCount(), refusal.isEmpty() && button == u"移出分组"_s ? 48 : 49);
+    if (refusal.isEmpty()) {
+        QVERIFY(f.owner.notices.empty());
+    } else {
+        QCOMPARE(f.owner.notices.size(), size_t(1));
+        QCOMPARE(f.owner.notices[0].title, u"请选择班级"_s);
+        QCOMPARE(f.owner.notices[0].message, refusal);
+    }
+}
+
+void TestCompetitionConfigPage::typed_prefix_of_a_class_is_added_as_typed()
+{
+    // Z260101 is listed; typing Z2601 adds Z2601, and the colour field follows the typed text alone.
+    Fixture f;
+    CompetitionConfigPage& p = *f.page;
+    f.host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+    p.class_code->setFocus();
+    QTRY_VERIFY(p.class_code->lineEdit()->hasFocus());  // Qt completes only in a focused field
+    p.class_code->setText(QString());
+    p.color->clear();
+    QStringList colours;
+    QObject::connect(p.color, &QLineEdit::textChanged, p.color, [&](const QString& text) { colours << text; });
+    QTest::keyClicks(p.class_code->lineEdit(), u"Z2601"_s);
+    QTest::keyClick(p.class_code->lineEdit(), Qt::Key_Return);
+    QCOMPARE(p.class_code->text(), u"Z2601"_s);
+    QCOMPARE(colours, (QStringList{u"#F28C6F"_s}));  // grade 26 from "Z26" on; set once, never another class's
+    p.group->setCurrentIndex(0);
+    p.add_or_move();
+    QCOMPARE(f.group(0).last(), u"Z2601"_s);
+    QVERIFY(f.group(1).contains(u"Z260101"_s));
+}
+
 void TestCompetitionConfigPage::class_choices_follow_working_copy()
 {
     Fixture f;
@@ -423,13 +508,19 @@ void TestCompetitionConfigPage::class_index_failure()
     QCOMPARE(entries(p.class_code).size(), 49);
     QCOMPARE(p.class_code->text(), u"Z2201"_s);
 
-    // At construction the failure reaches the caller.
+    // At construction the failure reaches the caller, and the fields made so far belong to the host.
     FakeOwner owner;
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
+    const auto parentless = [] {
+        const QWidgetList all = QApplication::allWidgets();
+        return std::count_if(all.begin(), all.end(), [](const QWidget* w) { return !w->parent(); });
+    };
+    const auto before = parentless();
     QVERIFY_THROWS_EXCEPTION(
         DatabaseError, CompetitionConfigPage(
                            owner, []() -> QStringList { throw DatabaseError(u"file is not a database"_s); }, layout));
+    QCOMPARE(parentless(), before);
 }
 
 void TestCompetitionConfigPage::nothing_written_before_save()

@@ -13,12 +13,29 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tamsel;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Widgets nobody owns (a window's pop-ups have their owner as parent).
+qsizetype parentless_widgets()
+{
+    const QWidgetList all = QApplication::allWidgets();
+    return std::count_if(all.begin(), all.end(), [](const QWidget* w) { return !w->parent(); });
+}
+
+// Types `text` key by key; QTest::keyClicks takes ASCII only.
+void type_text(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
 
 QDateTime at(int year, int month, int day)
 {
@@ -239,8 +256,39 @@ private slots:
     void construction_fails_with_the_class_index()
     {
         FakeOwner owner;
+        const qsizetype before = parentless_widgets();
         QVERIFY_THROWS_EXCEPTION(
             DatabaseError, ScorePage(owner, []() -> QStringList { throw DatabaseError(u"database is locked"_s); }));
+        // The widgets made before the failure belong to the page: none is left without a parent.
+        QCOMPARE(parentless_widgets(), before);
+    }
+
+    void typed_texts_are_saved_as_typed()
+    {
+        // Z260101 is a configured class and 纪律扣分 a listed item: typing a prefix of either books the prefix.
+        Fixture f;
+        ScorePage& p = *f.page;
+        QVERIFY(entries(p.class_code).contains(u"Z260101"_s));
+        f.owner.window.show();
+        f.owner.switch_to(p.page);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.owner.window));
+        p.week->setText(u"第2周"_s);
+        p.class_code->setText(QString());
+        p.class_code->setFocus();
+        QTRY_VERIFY(p.class_code->lineEdit()->hasFocus());  // Qt completes only in a focused field
+        QTest::keyClicks(p.class_code->lineEdit(), u"Z2601"_s);
+        QTest::keyClick(p.class_code->lineEdit(), Qt::Key_Return);
+        p.item->setText(QString());
+        p.item->setFocus();
+        QTRY_VERIFY(p.item->lineEdit()->hasFocus());
+        type_text(p.item->lineEdit(), u"纪律"_s);
+        QTest::keyClick(p.item->lineEdit(), Qt::Key_Return);
+        p.points->setText(u"1"_s);
+        p.add_record();
+        const auto stored = f.store().records();
+        QCOMPARE(stored.size(), 1u);
+        QCOMPARE(stored[0].class_code, u"Z2601"_s);
+        QCOMPARE(stored[0].item, u"纪律"_s);
     }
 
     void excluded_weeks_at_construction_data()
@@ -527,6 +575,54 @@ private slots:
         QCOMPARE(p.table->rowCount(), 1);
         QCOMPARE(p.table->item(0, 1)->text(), u"第2周"_s);
         QCOMPARE(f.owner.notices.size(), 1u);  // only the first refusal
+    }
+
+    void remove_acts_on_the_selected_row_only_data()
+    {
+        // Clicks on the table, in order ("^" holds Ctrl); what the confirmation is asked for and what remains.
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("selected row") << QStringList{u"1"_s} << true << QStringList{u"卫生扣分"_s};
+        QTest::newRow("current but unselected")
+            << QStringList{u"1"_s, u"^1"_s} << false << QStringList{u"卫生扣分"_s, u"纪律扣分"_s};
+        QTest::newRow("reselected") << QStringList{u"0"_s, u"^0"_s, u"1"_s} << true << QStringList{u"卫生扣分"_s};
+        QTest::newRow("no row") << QStringList{} << false << QStringList{u"卫生扣分"_s, u"纪律扣分"_s};
+    }
+
+    void remove_acts_on_the_selected_row_only()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, asked);
+        QFETCH(QStringList, left);
+        Fixture f(at(2026, 9, 10), [](ScoreStore& s) {
+            s.add(scored(u"2026-09-01"_s, u"第1周"_s, u"纪律扣分"_s, u"扣分"_s, 1));
+            s.add(scored(u"2026-09-09"_s, u"第2周"_s, u"卫生扣分"_s, u"扣分"_s, 2));
+        });
+        ScorePage& p = *f.page;
+        f.owner.window.show();
+        f.owner.switch_to(p.page);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.owner.window));
+        for (const QString& click : clicks) {
+            const bool ctrl = click.startsWith(u'^');
+            const int r = click.mid(ctrl ? 1 : 0).toInt();
+            const QRect cell = p.table->visualItemRect(p.table->item(r, 0));
+            QTest::mouseClick(p.table->viewport(), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
+                              cell.center());
+        }
+        f.owner.fake_ui.confirm_answers.enqueue(true);
+        p.remove_selected();
+
+        QCOMPARE(f.owner.fake_ui.of(u"confirm"_s).size(), qsizetype(asked ? 1 : 0));
+        if (!asked) {
+            QCOMPARE(f.last().title, u"请选择记录"_s);
+            QVERIFY(f.last().error);
+        } else {
+            QVERIFY(f.owner.notices.empty());
+        }
+        QStringList items;
+        for (const ScoreRecord& r : f.store().records()) items << r.item;
+        QCOMPARE(items, left);
     }
 
     void database_failures_reach_an_error_bar()
