@@ -1,6 +1,7 @@
 // The class-group section through its operations and buttons, with a fake owner over a temporary settings home.
 
 #include "../support/fake_owner.h"
+#include "../support/table_clicks.h"
 
 #include "core/competition_groups.h"
 #include "core/error.h"
@@ -428,13 +429,7 @@ void TestCompetitionConfigPage::commands_act_on_the_selected_row_only()
     f.host.resize(900, 900);
     f.host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.host));
-    for (const QString& click : clicks) {
-        const bool ctrl = click.startsWith(u'^');
-        const int r = click.mid(ctrl ? 1 : 0).toInt();
-        const QRect cell = p.table->visualItemRect(p.table->item(r, 0));
-        QTest::mouseClick(p.table->viewport(), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
-                          cell.center());
-    }
+    test::click_rows(p.table, clicks);
     f.button(button)->click();
 
     QCOMPARE(f.group(0).mid(0, 3), start);

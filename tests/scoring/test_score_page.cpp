@@ -1,6 +1,7 @@
 // The score page through its public operations, with a fake owner, scripted dialogs and a fixed clock.
 
 #include "../support/fake_owner.h"
+#include "../support/table_clicks.h"
 
 #include "core/competition_groups.h"
 #include "core/error.h"
@@ -603,13 +604,7 @@ private slots:
         f.owner.window.show();
         f.owner.switch_to(p.page);
         QVERIFY(QTest::qWaitForWindowExposed(&f.owner.window));
-        for (const QString& click : clicks) {
-            const bool ctrl = click.startsWith(u'^');
-            const int r = click.mid(ctrl ? 1 : 0).toInt();
-            const QRect cell = p.table->visualItemRect(p.table->item(r, 0));
-            QTest::mouseClick(p.table->viewport(), Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
-                              cell.center());
-        }
+        test::click_rows(p.table, clicks);
         f.owner.fake_ui.confirm_answers.enqueue(true);
         p.remove_selected();
 
