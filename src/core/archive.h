@@ -95,6 +95,10 @@ public:
     std::vector<PhotoRecord> search(const QString& query = {}, const QString& category = {}, const QString& start = {},
                                     const QString& end = {}) const;
 
+    // The stored categories, each once, in the order of their newest record: the order in which a search without
+    // conditions first lists them. Throws DatabaseError.
+    QStringList categories() const;
+
     // STATUS_OK, STATUS_MISSING or STATUS_UNVERIFIABLE for a stored relative path; never throws for file reasons.
     QString file_status(const QString& relative) const;
 

@@ -6,7 +6,7 @@ list(APPEND TAMSEL_CORE_SOURCES
     competition_config.h competition_config.cpp
     settings.h settings.cpp
     naming.h naming.cpp
-    archive.h archive_rows.h archive.cpp archive_audit.cpp
+    archive.h archive_rows.h archive.cpp archive_audit.cpp archive_rows.cpp
     workers.h workers.cpp)
 
 # The publisher's update identity goes into the build as C++ literals: refuse anything that could break out of one.
