@@ -24,10 +24,12 @@ class ComboBox;
 class FastCalendarPicker;
 class PushButton;
 class SearchLineEdit;
-class TableWidget;
+class TableView;
 }  // namespace fluent
 
 namespace tamsel {
+
+class SearchTableModel;
 
 class SearchPage final : public QObject {
     Q_OBJECT
@@ -79,7 +81,7 @@ public:
     fluent::PushButton* cleanup_button = nullptr;
     fluent::CaptionLabel* audit_summary = nullptr;
     QTimer* search_timer = nullptr;
-    fluent::TableWidget* table = nullptr;
+    fluent::TableView* table = nullptr;  // over the listed records
     fluent::CaptionLabel* search_count = nullptr;
 
 signals:
@@ -93,7 +95,6 @@ private:
     void build_actions(QVBoxLayout* layout);
     QStringList workflow_categories() const;
     QString category_filter() const;
-    void fill_table(const std::vector<PhotoRecord>& records);
     // The selected record, or null with the error bar `title`/`message` shown.
     const PhotoRecord* selected_or_notify(const QString& title, const QString& message);
     void set_audit_idle(bool idle);
@@ -102,6 +103,7 @@ private:
     QWidget* page_ = nullptr;
     std::vector<PhotoRecord> records_;
     QHash<QString, QString> audit_status_;
+    SearchTableModel* model_ = nullptr;  // lists records_
     AuditWorker* audit_worker_ = nullptr;
 };
 

@@ -24,11 +24,10 @@ QStringList entries(const QComboBox* box)
     return list;
 }
 
-QStringList column(const QTableWidget* table, int column)
+QStringList column(const fluent::TableView* table, int column)
 {
     QStringList list;
-    for (int row = 0; row < table->rowCount(); ++row)
-        list.append(table->item(row, column) ? table->item(row, column)->text() : u"<none>"_s);
+    for (int row = 0; row < table->rowCount(); ++row) list.append(table->model()->index(row, column).data().toString());
     return list;
 }
 
@@ -75,7 +74,7 @@ void TestSearchPage::building_starts_no_search()
 
     QCOMPARE(page.table->columnCount(), 7);
     QStringList headers;
-    for (int c = 0; c < 7; ++c) headers.append(page.table->horizontalHeaderItem(c)->text());
+    for (int c = 0; c < 7; ++c) headers.append(page.table->model()->headerData(c, Qt::Horizontal).toString());
     QCOMPARE(headers,
              (QStringList{u"材料日期"_s, u"功能"_s, u"数据来源"_s, u"负责区域"_s, u"周次"_s, u"状态"_s, u"文件名"_s}));
     QCOMPARE(page.table->columnWidth(0), 115);
@@ -255,8 +254,8 @@ void TestSearchPage::cells_and_tooltips()
                                 u"未核对"_s,
                                 search::last_component(older.path)};
     for (int c = 0; c < 7; ++c) {
-        QCOMPARE(page.table->item(0, c)->text(), first[c]);
-        QCOMPARE(page.table->item(1, c)->text(), second[c]);
+        QCOMPARE(page.table->model()->index(0, c).data().toString(), first[c]);
+        QCOMPARE(page.table->model()->index(1, c).data().toString(), second[c]);
     }
     QVERIFY(!first[6].contains(u'/') && first[6].endsWith(u".jpg"_s));
 
@@ -266,9 +265,10 @@ void TestSearchPage::cells_and_tooltips()
                                  competition.path),
              tooltip);
     QCOMPARE(tooltip.split(u'\n').size(), 6);
-    for (int c = 0; c < 7; ++c) QCOMPARE(page.table->item(0, c)->toolTip(), search::tooltip_markup(tooltip));
+    for (int c = 0; c < 7; ++c)
+        QCOMPARE(page.table->model()->index(0, c).data(Qt::ToolTipRole).toString(), search::tooltip_markup(tooltip));
     // Outside text never becomes markup.
-    QVERIFY(page.table->item(1, 0)->toolTip().contains(u"&lt;b&gt;晚检&lt;/b&gt;"_s));
+    QVERIFY(page.table->model()->index(1, 0).data(Qt::ToolTipRole).toString().contains(u"&lt;b&gt;晚检&lt;/b&gt;"_s));
 }
 
 void TestSearchPage::damaged_details_still_listed()
@@ -282,10 +282,10 @@ void TestSearchPage::damaged_details_still_listed()
 
     QCOMPARE(page.table->rowCount(), 2);
     QCOMPARE(page.records()[1].id, bad.id);
-    QCOMPARE(page.table->item(1, 2)->text(), QString());
-    QCOMPARE(page.table->item(1, 3)->text(), QString());
-    QCOMPARE(page.table->item(1, 4)->text(), QString());
-    QCOMPARE(page.table->item(0, 2)->text(), u"学生会"_s);
+    QCOMPARE(page.table->model()->index(1, 2).data().toString(), QString());
+    QCOMPARE(page.table->model()->index(1, 3).data().toString(), QString());
+    QCOMPARE(page.table->model()->index(1, 4).data().toString(), QString());
+    QCOMPARE(page.table->model()->index(0, 2).data().toString(), u"学生会"_s);
     // Its raw text stays searchable.
     page.query->setText(u"\"学生"_s);
     page.search_timer->stop();
