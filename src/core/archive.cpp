@@ -286,7 +286,7 @@ bool Archive::add(const QString& source, const QString& day, const QString& cate
 }
 
 std::vector<PhotoRecord> Archive::search(const QString& query, const QString& category, const QString& start,
-                                         const QString& end) const
+                                         const QString& end, Fields fields) const
 {
     // A scan of the table, sorted here: ordering in SQL (or a day range) makes SQLite walk the day index and look
     // each row up in the table, which costs several times the scan whatever the range.
@@ -305,7 +305,11 @@ std::vector<PhotoRecord> Archive::search(const QString& query, const QString& ca
         if (!category.isEmpty()) statement.bind(2, category);
         if (!start.isEmpty()) statement.bind(3, start);
         if (!end.isEmpty()) statement.bind(4, end);
-        RecordReader reader(statement);
+        // Room for every row up front (the largest row id, read from the end of the table, bounds their number when
+        // rows are only added and removed): a growing list would copy and touch its memory several times.
+        sqlite::Statement last = c.prepare(u"SELECT max(rowid) AS n FROM photos");
+        const qint64 rows = last.step() ? last.integer(u"n") : 0;
+        RecordReader reader(statement, fields == Fields::All, rows);
         while (statement.step()) reader.read();
         return reader.newest_first();
     });

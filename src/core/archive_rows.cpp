@@ -68,12 +68,17 @@ bool newer(const OrderKey& a, const OrderKey& b, std::size_t ia, std::size_t ib,
 
 }  // namespace
 
-RecordReader::RecordReader(const sqlite::Statement& rows)
+RecordReader::RecordReader(const sqlite::Statement& rows, bool whole, qint64 expected)
     : rows_(rows),
+      whole_(whole),
       // Like QString::fromUtf8: a leading byte-order mark is kept, every call stands alone.
       decoder_(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
 {
     for (std::size_t i = 0; i < at_.size(); ++i) at_[i] = rows_.column_index(PhotoRecord::COLUMNS[i]);
+    // Room that is never filled is never touched either; the cap keeps a strange row id from asking for too much.
+    const auto room = static_cast<std::size_t>(std::clamp<qint64>(expected, 0, 4'000'000));
+    records_.reserve(room);
+    keys_.reserve(room);
 }
 
 OrderKey order_key(QByteArrayView day, QByteArrayView created)
@@ -95,12 +100,13 @@ void RecordReader::read()
     r.day = day_(text(1));
     r.category = category_(text(2));
     r.kind = kind_(text(3));
-    r.subject = subject_(text(4));
+    if (whole_) r.subject = subject_(text(4));
     r.note = note_(text(5));
     r.original = QString::fromUtf8(text(6));
     r.path = path(text(7));
-    r.digest = QString::fromUtf8(text(8));
-    r.created = created(text(9));
+    if (whole_) r.digest = QString::fromUtf8(text(8));
+    // The sort needs the creation time's text only when its key cannot hold it whole.
+    if (whole_ || keys_.back().created_size > CREATED_WORDS * 8) r.created = created(text(9));
     r.details = details_(text(10));
 }
 

@@ -34,7 +34,8 @@ OrderKey order_key(QByteArrayView day, QByteArrayView created);
 // value and shared by the records. Same values as read_record.
 class RecordReader final {
 public:
-    explicit RecordReader(const sqlite::Statement& rows);
+    // `whole` false leaves digest, created and subject empty. `expected` rows are made room for (capped).
+    RecordReader(const sqlite::Statement& rows, bool whole = true, qint64 expected = 0);
     // Adds the statement's current row.
     void read();
     // The records read, in the search order; equal ones keep the order in which they were read.
@@ -47,6 +48,7 @@ private:
     const sqlite::Statement& rows_;
     std::vector<PhotoRecord> records_;
     std::vector<OrderKey> keys_;
+    bool whole_ = true;
     std::array<int, 11> at_{};  // positions, in PhotoRecord::COLUMNS order
     sqlite::TextCache day_, category_, kind_, subject_, note_, details_, folder_;
     QStringDecoder decoder_;

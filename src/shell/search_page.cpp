@@ -178,8 +178,8 @@ void SearchPage::refresh_search()
     const QDate start = search_start->getDate();
     const QDate end = search_end->getDate();
     const QString category = category_filter();
-    std::vector<PhotoRecord> found =
-        owner_.archive().search(strip_ws(query->text()), category, day_text(start), day_text(end));
+    std::vector<PhotoRecord> found = owner_.archive().search(strip_ws(query->text()), category, day_text(start),
+                                                             day_text(end), Archive::Fields::Listed);
     if (status_filter->currentIndex() > 0) {
         const QString wanted = status_filter->currentText();
         std::erase_if(found,
