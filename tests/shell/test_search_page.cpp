@@ -44,6 +44,7 @@ private slots:
     void dates_and_captions();
     void cells_and_tooltips();
     void damaged_details_still_listed();
+    void cells_follow_a_refresh_that_changes_rows();
     void failing_refresh_is_shown_and_keeps_the_table();
     void score_refusals();
 };
@@ -292,6 +293,28 @@ void TestSearchPage::damaged_details_still_listed()
     page.refresh_search();
     QCOMPARE(page.table->rowCount(), 2);
     Q_UNUSED(good);
+}
+
+void TestSearchPage::cells_follow_a_refresh_that_changes_rows()
+{
+    PagesOwner owner;
+    const PhotoRecord a = owner.add(u"2024-05-02"_s, u"三项竞赛"_s, {{u"数据来源"_s, u"学生会"_s}});
+    const PhotoRecord b = owner.add(u"2024-05-01"_s, u"三项竞赛"_s, {{u"数据来源"_s, u"学生会"_s}}, u"b"_s);
+    SearchPage& page = owner.build_search();
+    page.refresh_search();
+    QCOMPARE(column(page.table, 2), (QStringList{u"学生会"_s, u"学生会"_s}));
+    page.table->setCurrentCell(1, 0);
+
+    // Details read before under one text now hold another; the first row goes away.
+    owner.exec(u"UPDATE photos SET details=? WHERE id=?"_s, {u"{\"数据来源\": \"宿管\", \"周次\": \"第3周\"}"_s, b.id});
+    owner.exec(u"DELETE FROM photos WHERE id=?"_s, {a.id});
+    page.refresh_search();
+    QCOMPARE(page.table->rowCount(), 1);
+    QCOMPARE(page.table->currentRow(), -1);
+    QCOMPARE(column(page.table, 2), QStringList{u"宿管"_s});
+    QCOMPARE(column(page.table, 4), QStringList{u"第3周"_s});
+    QVERIFY(page.table->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains(u"宿管"_s));
+    QVERIFY(!page.table->model()->index(1, 0).isValid());
 }
 
 void TestSearchPage::failing_refresh_is_shown_and_keeps_the_table()
