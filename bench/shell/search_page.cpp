@@ -1,5 +1,5 @@
-// Search page benchmark: a full refresh of the archive search page (the query, then a table row and seven items with
-// their tooltip for every record) against Archive::search alone, both over the same index of 50,000 records, measured
+// Search page benchmark: a full refresh of the archive search page (the query, then the table's model reset) against
+// Archive::search alone with the page's arguments, both over the same index of 50,000 records, measured
 // alternately in the same run. Target: the refresh at most 1.3 times the bare search. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/search_page [rounds]
 
@@ -137,7 +137,9 @@ int main(int argc, char* argv[])
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
-        const std::vector<tamsel::PhotoRecord> found = owner.archive().search();
+        // The page's own query: its default dates and only the texts it reads.
+        const std::vector<tamsel::PhotoRecord> found = owner.archive().search(
+            {}, {}, u"2000-01-01"_s, u"2099-12-31"_s, tamsel::Archive::Fields::Listed);
         bare.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         if (found.size() != kRecords) {
             std::fprintf(stderr, "search found %zu records\n", found.size());

@@ -25,6 +25,15 @@ namespace tamsel {
 namespace {
 
 constexpr int kSearchDelayMs = 250;
+// The dates the filter starts with.
+QDate first_day()
+{
+    return {2000, 1, 1};
+}
+QDate last_day()
+{
+    return {2099, 12, 31};
+}
 
 QString day_text(const QDate& date)
 {
@@ -73,8 +82,8 @@ void SearchPage::build_filters(QVBoxLayout* layout)
     search_start = date_picker();
     search_end = date_picker();
     // The dates are set before the pickers are connected, so building starts no search.
-    search_start->setDate(QDate(2000, 1, 1));
-    search_end->setDate(QDate(2099, 12, 31));
+    search_start->setDate(first_day());
+    search_end->setDate(last_day());
     layout->addLayout(
         row(new fluent::BodyLabel(u"日期从"_s), search_start, new fluent::BodyLabel(u"至"_s), search_end));
     connect(search_start, &fluent::FastCalendarPicker::dateChanged, search_timer, qOverload<>(&QTimer::start));
@@ -151,11 +160,23 @@ QString SearchPage::category_filter() const
     return search_category->currentIndex() > 0 ? search_category->currentText() : QString();
 }
 
+SearchArguments SearchPage::initial_arguments()
+{
+    return {QString(), QString(), day_text(first_day()), day_text(last_day())};
+}
+
+void SearchPage::take_first_search(std::unique_ptr<FirstSearch> first)
+{
+    first_search_ = std::move(first);
+}
+
 void SearchPage::refresh_categories()
 {
     // Only the stored categories: reading whole records of a large archive here would cost as much as the first
     // search.
-    const QStringList stored = owner_.archive().categories();
+    const QStringList stored = first_search_ && first_search_->reads(owner_.archive().db)
+                                   ? first_search_->categories()
+                                   : owner_.archive().categories();
     const QStringList names = search::category_list(workflow_categories(), stored);
     const QString before = category_filter();
     {
@@ -178,8 +199,13 @@ void SearchPage::refresh_search()
     const QDate start = search_start->getDate();
     const QDate end = search_end->getDate();
     const QString category = category_filter();
-    std::vector<PhotoRecord> found = owner_.archive().search(strip_ws(query->text()), category, day_text(start),
-                                                             day_text(end), Archive::Fields::Listed);
+    const SearchArguments arguments{strip_ws(query->text()), category, day_text(start), day_text(end)};
+    // The first refresh takes what was read ahead when it asks for the same; later ones always search.
+    const std::unique_ptr<FirstSearch> first = std::move(first_search_);
+    std::vector<PhotoRecord> found = first && first->answers(owner_.archive().db, arguments)
+                                         ? first->take_records()
+                                         : owner_.archive().search(arguments.query, arguments.category, arguments.start,
+                                                                   arguments.end, Archive::Fields::Listed);
     if (status_filter->currentIndex() > 0) {
         const QString wanted = status_filter->currentText();
         std::erase_if(found,

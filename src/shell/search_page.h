@@ -7,11 +7,13 @@
 #include "core/archive.h"
 #include "core/owner.h"
 #include "core/workers.h"
+#include "shell/first_search.h"
 
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QTimer;
@@ -38,6 +40,11 @@ public:
     explicit SearchPage(Owner& owner, QObject* parent = nullptr);
     // Waits for a running audit: a running thread must never be destroyed.
     ~SearchPage() override;
+
+    // The first fill read ahead on its own thread (the window starts it before it builds its pages): the arguments
+    // the page starts with, and the reading to take them from at the first refresh_categories and refresh_search.
+    static SearchArguments initial_arguments();
+    void take_first_search(std::unique_ptr<FirstSearch> first);
 
     // Fills the category filter: "全部分类", the workflows' categories, then those stored in the archive.
     // Throws what Archive::search throws.
@@ -103,7 +110,8 @@ private:
     QWidget* page_ = nullptr;
     std::vector<PhotoRecord> records_;
     QHash<QString, QString> audit_status_;
-    SearchTableModel* model_ = nullptr;  // lists records_
+    SearchTableModel* model_ = nullptr;          // lists records_
+    std::unique_ptr<FirstSearch> first_search_;  // until the first refresh has taken its records
     AuditWorker* audit_worker_ = nullptr;
 };
 
