@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -45,6 +46,7 @@ private slots:
     void cells_and_tooltips();
     void damaged_details_still_listed();
     void cells_follow_a_refresh_that_changes_rows();
+    void first_fill_read_ahead();
     void failing_refresh_is_shown_and_keeps_the_table();
     void score_refusals();
 };
@@ -315,6 +317,54 @@ void TestSearchPage::cells_follow_a_refresh_that_changes_rows()
     QCOMPARE(column(page.table, 4), QStringList{u"第3周"_s});
     QVERIFY(page.table->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains(u"宿管"_s));
     QVERIFY(!page.table->model()->index(1, 0).isValid());
+}
+
+void TestSearchPage::first_fill_read_ahead()
+{
+    PagesOwner owner;
+    owner.add(u"2024-05-01"_s, u"宿舍卫生"_s, {}, u"abc"_s);
+    owner.add(u"2024-05-02"_s, u"活动照片"_s);
+    {
+        // Taken when the first refresh asks for what was read.
+        SearchPage& page = owner.build_search();
+        page.take_first_search(std::make_unique<FirstSearch>(owner.archive(), SearchPage::initial_arguments()));
+        page.refresh_categories();
+        QCOMPARE(entries(page.search_category), (QStringList{u"全部分类"_s, u"活动照片"_s, u"宿舍卫生"_s}));
+        page.refresh_search();
+        QCOMPARE(column(page.table, 1), (QStringList{u"活动照片"_s, u"宿舍卫生"_s}));
+        delete owner.search;
+        owner.search = nullptr;
+    }
+    {
+        // A refresh that asks for something else searches.
+        SearchPage& page = owner.build_search();
+        page.take_first_search(std::make_unique<FirstSearch>(owner.archive(), SearchPage::initial_arguments()));
+        page.query->setText(u"abc"_s);
+        page.search_timer->stop();
+        page.refresh_search();
+        QCOMPARE(column(page.table, 1), QStringList{u"宿舍卫生"_s});
+        delete owner.search;
+        owner.search = nullptr;
+    }
+    {
+        // One read from another archive is not taken.
+        QTemporaryDir other;
+        const Archive elsewhere(other.filePath(u"archive"_s));
+        SearchPage& page = owner.build_search();
+        page.take_first_search(std::make_unique<FirstSearch>(elsewhere, SearchPage::initial_arguments()));
+        page.refresh_categories();
+        page.refresh_search();
+        QCOMPARE(page.table->rowCount(), 2);
+        delete owner.search;
+        owner.search = nullptr;
+    }
+    // A failed reading fails the refresh that takes it, as the search would have.
+    QVERIFY(QFile::remove(owner.archive().db));
+    SearchPage& page = owner.build_search();
+    page.take_first_search(std::make_unique<FirstSearch>(owner.archive(), SearchPage::initial_arguments()));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, page.refresh_categories());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, page.refresh_search());
+    QCOMPARE(page.table->rowCount(), 0);
 }
 
 void TestSearchPage::failing_refresh_is_shown_and_keeps_the_table()
