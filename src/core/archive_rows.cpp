@@ -50,8 +50,8 @@ int compare_packed(const quint64* a, const quint64* b, int count, quint32 a_size
     return a_size == b_size ? 0 : (a_size < b_size ? -1 : 1);
 }
 
-// True when record a comes before record b in the search order; `day` and `created` give the texts of a record
-// for the rare comparison that the keys cannot decide.
+// True when row a comes before row b in the search order; texts(i) gives row i's day and creation texts for the
+// rare comparison that the keys cannot decide.
 template <typename Texts>
 bool newer(const OrderKey& a, const OrderKey& b, std::size_t ia, std::size_t ib, const Texts& texts)
 {
