@@ -198,7 +198,8 @@ QString withTableViewRules(const QString& sheet)
         const QStringView rule = QStringView(sheet).sliced(start, end - start);
         const qsizetype open = rule.indexOf(u'{');
         if (open > 0 && rule.first(open).contains(u"fluent--TableWidget"))
-            views += rule.toString().replace(QStringLiteral("fluent--TableWidget"), QStringLiteral("fluent--TableView"));
+            views +=
+                rule.toString().replace(QStringLiteral("fluent--TableWidget"), QStringLiteral("fluent--TableView"));
         start = end;
     }
     return sheet + views + u'\n';
