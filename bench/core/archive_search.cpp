@@ -4,7 +4,7 @@
 //
 // An index of 50,000 records is searched through Archive::search with no conditions and with a text query; in
 // the same run the sqlite3 shell runs the same SQL on the same file (output discarded). Prints ours/shell for
-// each (target at most 1.5). Needs the sqlite3 shell: run bench/core/setup first (it installs the package).
+// each (target at most 0.6). Needs the sqlite3 shell: run bench/core/setup first (it installs the package).
 
 #include "bench_index.h"
 
@@ -52,7 +52,7 @@ void compare(const char* what, const std::function<size_t()>& ours, const QStrin
         shell_times.push_back(seconds([&] { shell(db, sql); }));
     }
     const double a = median(ours_times), b = median(shell_times);
-    std::printf("%s (%zu rows): ours %.1f ms (first call %.1f ms), sqlite3 shell %.1f ms, ratio %.2f (target <= 1.5)\n",
+    std::printf("%s (%zu rows): ours %.1f ms (first call %.1f ms), sqlite3 shell %.1f ms, ratio %.2f (target <= 0.6)\n",
                 what, rows, a * 1000.0, ours_times.front() * 1000.0, b * 1000.0, a / b);
 }
 

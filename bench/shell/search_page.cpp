@@ -1,6 +1,6 @@
-// Search page benchmark: a full refresh of the archive search page (the query, then a table row and seven items with
-// their tooltip for every record) against Archive::search alone, both over the same index of 50,000 records, measured
-// alternately in the same run. Target: the refresh at most 4 times the bare search. Run by hand:
+// Search page benchmark: a full refresh of the archive search page (the query, then the table's model reset) against
+// Archive::search alone with the page's arguments, both over the same index of 50,000 records, measured
+// alternately in the same run. Target: the refresh at most 1.3 times the bare search. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/search_page [rounds]
 
 #include "shell/search_page.h"
@@ -137,7 +137,9 @@ int main(int argc, char* argv[])
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
-        const std::vector<tamsel::PhotoRecord> found = owner.archive().search();
+        // The page's own query: its default dates and only the texts it reads.
+        const std::vector<tamsel::PhotoRecord> found = owner.archive().search(
+            {}, {}, u"2000-01-01"_s, u"2099-12-31"_s, tamsel::Archive::Fields::Listed);
         bare.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         if (found.size() != kRecords) {
             std::fprintf(stderr, "search found %zu records\n", found.size());
@@ -159,6 +161,6 @@ int main(int argc, char* argv[])
     std::printf("records:               %d\n", kRecords);
     std::printf("Archive::search:       %.1f ms (median of %d)\n", search_ms, rounds);
     std::printf("SearchPage refresh:    %.1f ms (median of %d)\n", refresh_ms, rounds);
-    std::printf("ratio refresh/search:  %.2f (target <= 4)\n", refresh_ms / search_ms);
+    std::printf("ratio refresh/search:  %.2f (target <= 1.3)\n", refresh_ms / search_ms);
     return 0;
 }

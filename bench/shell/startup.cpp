@@ -1,7 +1,8 @@
 // Start-up benchmark: time from starting the process to the main window exposed, with an archive of 50,000
-// records, against the floor of this machine: a bare Qt program that shows an empty QWidget. Both run as child
-// processes of this program, interleaved, several times; the clock runs from QProcess::start to the child's line
-// "exposed". Run by hand, preferably under a real display server:
+// records and with an empty one, against the floor of this machine: a bare Qt program that shows an empty QWidget.
+// All run as child processes of this program, interleaved, several times; the clock runs from QProcess::start to
+// the child's line "exposed", which also carries the child's peak resident memory so far. Targets: at most 4x the
+// floor with 50,000 records, at most 2x with an empty archive. Run by hand, preferably under a real display server:
 //   xvfb-run -s "-screen 0 1400x1000x24" build/bench/startup [runs]
 
 #include "core/archive.h"
@@ -18,6 +19,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -29,7 +32,20 @@ namespace {
 
 constexpr int kRecords = 50000;
 
-// Prints "exposed" and ends the event loop once the window is on screen.
+// The process's peak resident memory in KiB (VmHWM), or -1 where /proc is not there.
+long long peak_kib()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Prints "exposed <peak KiB>" and ends the event loop once the window is on screen.
 class ExposeWatch final : public QObject {
 public:
     explicit ExposeWatch(QWidget* widget) : QObject(widget), widget_(widget)
@@ -54,7 +70,7 @@ private:
         if (reported_)
             return;
         reported_ = true;
-        std::fputs("exposed\n", stdout);
+        std::printf("exposed %lld\n", peak_kib());
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }
@@ -82,15 +98,18 @@ int run_program(int argc, char* argv[], const QString& instance)
     return tamsel::main(argc, argv, ports);
 }
 
-void fill_archive(const QString& home)
+// Creates the settings and the archive of a settings home, and fills the archive with `records` records.
+void fill_archive(const QString& home, int records)
 {
     tamsel::Settings settings(home);
     const tamsel::Archive archive(settings.data.value(u"archive_root"_s).to_string());
-    tamsel::sqlite::with_connection(archive.db, [](tamsel::sqlite::Connection& c) {
+    if (records == 0)
+        return;
+    tamsel::sqlite::with_connection(archive.db, [records](tamsel::sqlite::Connection& c) {
         auto insert = c.prepare(u"INSERT INTO photos (id, day, category, kind, subject, note, original, path, digest, "
                                 "created, details) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         const QStringList categories = {u"三项竞赛"_s, u"班主任夜自修早读驻班签到表"_s, u"活动照片"_s};
-        for (int i = 0; i < kRecords; ++i) {
+        for (int i = 0; i < records; ++i) {
             const QString n = QString::number(i);
             const QString day = QDate(2024, 1, 1).addDays(i % 700).toString(u"yyyy-MM-dd"_s);
             const QString category = categories[i % 3];
@@ -113,18 +132,27 @@ void fill_archive(const QString& home)
     });
 }
 
-// Milliseconds from start to the child's "exposed", or -1.
-double measure(const QStringList& arguments, const QProcessEnvironment& env)
+struct Run {
+    double ms = -1;         // from start to "exposed"; -1 when the child failed
+    long long peak_kib = -1;  // the child's peak resident memory when exposed
+};
+
+// One child from start to its "exposed" line.
+Run measure(const QStringList& arguments, const QProcessEnvironment& env)
 {
     QProcess child;
     child.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    double elapsed = -1;
+    Run run;
+    QByteArray output;
     while (child.waitForReadyRead(60000)) {
-        if (child.readAllStandardOutput().contains("exposed")) {
-            elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        output += child.readAllStandardOutput();
+        const qsizetype at = output.indexOf("exposed ");
+        if (at >= 0 && output.indexOf('\n', at) > at) {
+            run.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            run.peak_kib = output.mid(at + 8, output.indexOf('\n', at) - at - 8).toLongLong();
             break;
         }
     }
@@ -132,9 +160,9 @@ double measure(const QStringList& arguments, const QProcessEnvironment& env)
         child.kill();
         child.waitForFinished();
     }
-    if (elapsed < 0)
+    if (run.ms < 0)
         std::fprintf(stderr, "child failed: %s\n", child.readAllStandardError().constData());
-    return elapsed;
+    return run;
 }
 
 struct Stats {
@@ -154,32 +182,55 @@ int drive(int argc, char* argv[])
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString local = dir.filePath(u"local"_s);
-    fill_archive(QDir(local).filePath(u"QelvarTamsel"_s));
+    // Two settings homes: one whose archive holds kRecords records, one whose archive is empty.
+    const QString full = dir.filePath(u"full"_s);
+    const QString empty = dir.filePath(u"empty"_s);
+    fill_archive(QDir(full).filePath(u"QelvarTamsel"_s), kRecords);
+    fill_archive(QDir(empty).filePath(u"QelvarTamsel"_s), 0);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"LOCALAPPDATA"_s, local);
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment full_env = system;
+    full_env.insert(u"LOCALAPPDATA"_s, full);
+    QProcessEnvironment empty_env = system;
+    empty_env.insert(u"LOCALAPPDATA"_s, empty);
     std::vector<double> floor_ms;
-    std::vector<double> program_ms;
-    // One unmeasured round warms the file cache for both.
+    std::vector<double> full_ms;
+    std::vector<double> empty_ms;
+    long long full_peak = 0;
+    long long empty_peak = 0;
+    long long floor_peak = 0;
+    // One unmeasured round warms the file cache for all.
     for (int r = -1; r < runs; ++r) {
-        const double f = measure({u"--floor"_s}, env);
-        const double p = measure({u"--program"_s, dir.filePath(u"instance%1"_s.arg(r + 1))}, env);
-        if (f < 0 || p < 0)
+        const Run f = measure({u"--floor"_s}, full_env);
+        const Run p = measure({u"--program"_s, dir.filePath(u"instance%1"_s.arg(r + 1))}, full_env);
+        const Run e = measure({u"--program"_s, dir.filePath(u"empty%1"_s.arg(r + 1))}, empty_env);
+        if (f.ms < 0 || p.ms < 0 || e.ms < 0)
             return 1;
         if (r >= 0) {
-            floor_ms.push_back(f);
-            program_ms.push_back(p);
+            floor_ms.push_back(f.ms);
+            full_ms.push_back(p.ms);
+            empty_ms.push_back(e.ms);
+            floor_peak = std::max(floor_peak, f.peak_kib);
+            full_peak = std::max(full_peak, p.peak_kib);
+            empty_peak = std::max(empty_peak, e.peak_kib);
         }
     }
     const Stats f = stats(floor_ms);
-    const Stats p = stats(program_ms);
+    const Stats p = stats(full_ms);
+    const Stats e = stats(empty_ms);
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    std::printf("start-up to main window exposed, %d archive records, %d runs each, platform %s\n", kRecords, runs,
+    std::printf("start-up to main window exposed, %d runs each, platform %s\n", runs,
                 platform.isEmpty() ? "default" : platform.constData());
-    std::printf("floor (empty QWidget): min %7.1f ms  median %7.1f ms\n", f.min, f.median);
-    std::printf("tamsel:                min %7.1f ms  median %7.1f ms\n", p.min, p.median);
-    std::printf("ratio: min %.2fx  median %.2fx  (target at most 3x)\n", p.min / f.min, p.median / f.median);
+    std::printf("floor (empty QWidget):   min %7.1f ms  median %7.1f ms  peak memory %6.1f MiB\n", f.min, f.median,
+                static_cast<double>(floor_peak) / 1024.0);
+    std::printf("tamsel, %d records:   min %7.1f ms  median %7.1f ms  peak memory %6.1f MiB\n", kRecords, p.min,
+                p.median, static_cast<double>(full_peak) / 1024.0);
+    std::printf("tamsel, empty archive:   min %7.1f ms  median %7.1f ms  peak memory %6.1f MiB\n", e.min, e.median,
+                static_cast<double>(empty_peak) / 1024.0);
+    std::printf("ratio with %d records: min %.2fx  median %.2fx  (target at most 4x)\n", kRecords, p.min / f.min,
+                p.median / f.median);
+    std::printf("ratio with an empty archive: min %.2fx  median %.2fx  (target at most 2x)\n", e.min / f.min,
+                e.median / f.median);
     return 0;
 }
 

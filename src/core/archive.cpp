@@ -125,22 +125,6 @@ QString compose_subject(const json::Object& details, const QString& typed)
     return parts.join(u'_');
 }
 
-// Days, categories, kinds, subjects, notes and details repeat across records: sharing one string per distinct
-// value keeps a result of many records to a few allocations per record.
-class SharedTexts final {
-public:
-    QString operator()(QString text)
-    {
-        const auto it = pool_.constFind(text);
-        if (it != pool_.cend()) return *it;
-        pool_.insert(text);
-        return text;
-    }
-
-private:
-    QSet<QString> pool_;
-};
-
 }  // namespace
 
 PhotoRecord read_record(const sqlite::Statement& row)
@@ -311,9 +295,11 @@ bool Archive::add(const QString& source, const QString& day, const QString& cate
 }
 
 std::vector<PhotoRecord> Archive::search(const QString& query, const QString& category, const QString& start,
-                                         const QString& end) const
+                                         const QString& end, Fields fields) const
 {
-    QString sql = u"SELECT * FROM photos WHERE 1"_s;
+    // A scan of the table, sorted here: ordering in SQL (or a day range) makes SQLite walk the day index and look
+    // each row up in the table, which costs several times the scan whatever the range.
+    QString sql = u"SELECT * FROM photos NOT INDEXED WHERE 1"_s;
     if (!query.isEmpty()) {
         sql +=
             u" AND (instr(original, ?1) > 0 OR instr(subject, ?1) > 0 OR instr(note, ?1) > 0 "
@@ -322,21 +308,27 @@ std::vector<PhotoRecord> Archive::search(const QString& query, const QString& ca
     if (!category.isEmpty()) sql += u" AND category = ?2";
     if (!start.isEmpty()) sql += u" AND day >= ?3";
     if (!end.isEmpty()) sql += u" AND day <= ?4";
-    sql += u" ORDER BY day DESC, created DESC";
     return connect([&](sqlite::Connection& c) {
         sqlite::Statement statement = c.prepare(sql);
         if (!query.isEmpty()) statement.bind(1, query);
         if (!category.isEmpty()) statement.bind(2, category);
         if (!start.isEmpty()) statement.bind(3, start);
         if (!end.isEmpty()) statement.bind(4, end);
-        std::vector<PhotoRecord> records;
-        SharedTexts shared;
-        while (statement.step()) {
-            PhotoRecord& r = records.emplace_back(read_record(statement));
-            for (QString* repeated : {&r.day, &r.category, &r.kind, &r.subject, &r.note, &r.details})
-                *repeated = shared(std::move(*repeated));
-        }
-        return records;
+        // Room for every row up front (the largest row id, read from the end of the table, bounds their number when
+        // rows are only added and removed): a growing list would copy and touch its memory several times.
+        sqlite::Statement last = c.prepare(u"SELECT max(rowid) AS n FROM photos");
+        const qint64 rows = last.step() ? last.integer(u"n") : 0;
+        RecordReader reader(statement, fields == Fields::All, rows);
+        while (statement.step()) reader.read();
+        return reader.newest_first();
+    });
+}
+
+QStringList Archive::categories() const
+{
+    return connect([](sqlite::Connection& c) {
+        sqlite::Statement rows = c.prepare(u"SELECT category, day, created FROM photos");
+        return categories_newest_first(rows);
     });
 }
 

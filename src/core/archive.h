@@ -92,8 +92,15 @@ public:
     // Records containing `query` (exact substring, case-sensitive) in original, subject, note, kind, path or
     // details; `category` equal; start <= day <= end. Empty arguments set no condition. Newest day first, then
     // latest created.
+    // `fields` Listed leaves digest, subject and (mostly) created empty: the search page and what it hands records to
+    // never read them, and a list of the whole archive then holds and converts a third less.
+    enum class Fields { All, Listed };
     std::vector<PhotoRecord> search(const QString& query = {}, const QString& category = {}, const QString& start = {},
-                                    const QString& end = {}) const;
+                                    const QString& end = {}, Fields fields = Fields::All) const;
+
+    // The stored categories, each once, in the order of their newest record: the order in which a search without
+    // conditions first lists them. Throws DatabaseError.
+    QStringList categories() const;
 
     // STATUS_OK, STATUS_MISSING or STATUS_UNVERIFIABLE for a stored relative path; never throws for file reasons.
     QString file_status(const QString& relative) const;

@@ -8,7 +8,7 @@ list(APPEND TAMSEL_CORE_SOURCES
     naming.h naming.cpp
     owned_file.h owned_file.cpp
     part_files.h part_files.cpp
-    archive.h archive_rows.h archive.cpp archive_audit.cpp
+    archive.h archive_rows.h archive.cpp archive_audit.cpp archive_rows.cpp
     workers.h workers.cpp)
 
 # The publisher's update identity goes into the build as C++ literals: refuse anything that could break out of one.

@@ -240,6 +240,14 @@ bool Statement::is_null(QStringView column) const
     return sqlite3_column_type(stmt_, index_of(column)) == SQLITE_NULL;
 }
 
+QByteArrayView Statement::utf8(int index) const
+{
+    // sqlite3_column_text before sqlite3_column_bytes: the length is then that of the UTF-8 form.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    if (text == nullptr) return {};
+    return QByteArrayView(text, sqlite3_column_bytes(stmt_, index));
+}
+
 std::vector<std::pair<QString, QVariant>> Statement::row() const
 {
     std::vector<std::pair<QString, QVariant>> out;
@@ -247,6 +255,20 @@ std::vector<std::pair<QString, QVariant>> Statement::row() const
     out.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) out.emplace_back(column_name(i), value_at(i));
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TextCache
+
+QString TextCache::operator()(QByteArrayView utf8)
+{
+    if (last_key_ && utf8 == QByteArrayView(*last_key_)) return *last_;
+    // A raw view of the row's bytes for the look-up; only a new value is copied.
+    auto found = seen_.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    if (found == seen_.cend()) found = seen_.insert(utf8.toByteArray(), QString::fromUtf8(utf8));
+    last_key_ = &found.key();
+    last_ = &found.value();
+    return *last_;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

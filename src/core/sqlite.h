@@ -5,6 +5,9 @@
 
 #include "core/error.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -62,6 +65,12 @@ public:
     bool is_null(QStringView column) const;
     std::vector<std::pair<QString, QVariant>> row() const;  // all columns, in order
 
+    // For reading many rows: a column's position, looked up by name once (an unknown name throws DatabaseError),
+    // then its text as SQLite holds it, UTF-8 without conversion. The bytes are valid until the next step, reset
+    // or destruction; empty for NULL.
+    int column_index(QStringView column) const { return index_of(column); }
+    QByteArrayView utf8(int index) const;
+
 private:
     friend class Connection;
     Statement(sqlite3_stmt* stmt, sqlite3* db);
@@ -73,6 +82,22 @@ private:
     sqlite3* db_ = nullptr;
     bool write_ = false;                  // INSERT/UPDATE/DELETE/REPLACE
     mutable std::vector<QString> names_;  // column names, read once
+};
+
+// Converts column texts read as UTF-8 to QString once per distinct value: equal texts come back as one shared
+// string. Meant for columns whose values repeat across the rows of a query (days, categories, JSON details); a
+// column of unique values gains nothing from it. Keeps its own copy of each key, so the strings stay valid after
+// the statement moves on. Invalid UTF-8 converts as QString::fromUtf8 converts it.
+class TextCache final {
+public:
+    QString operator()(QByteArrayView utf8);
+
+private:
+    QHash<QByteArray, QString> seen_;
+    // The entry found last: rows often repeat the previous row's value. Entries move only when one is added, and
+    // then these are set again.
+    const QByteArray* last_key_ = nullptr;
+    const QString* last_ = nullptr;
 };
 
 // One operation's connection. Used by one thread at a time; other threads open their own.

@@ -189,6 +189,25 @@ QString rgba(const QColor& c)
         .arg(QString::number(c.alphaF(), 'f', 3));
 }
 
+// The model table looks exactly like the item table: every rule written for TableWidget is repeated for TableView
+// (the sheet's rules do not nest, so each ends at its closing brace).
+QString withTableViewRules(const QString& sheet)
+{
+    QString views;
+    qsizetype start = 0;
+    while (start < sheet.size()) {
+        const qsizetype close = sheet.indexOf(u'}', start);
+        const qsizetype end = close < 0 ? sheet.size() : close + 1;
+        const QStringView rule = QStringView(sheet).sliced(start, end - start);
+        const qsizetype open = rule.indexOf(u'{');
+        if (open > 0 && rule.first(open).contains(u"fluent--TableWidget"))
+            views +=
+                rule.toString().replace(QStringLiteral("fluent--TableWidget"), QStringLiteral("fluent--TableView"));
+        start = end;
+    }
+    return sheet + views + u'\n';
+}
+
 QColor blend(const QColor& a, const QColor& b, double t)
 {
     return QColor::fromRgbF(float(a.redF() * (1 - t) + b.redF() * t), float(a.greenF() * (1 - t) + b.greenF() * t),
@@ -295,7 +314,7 @@ QString applicationStyleSheet(bool dark, const QColor& themeColor)
     // Longer names first, so "@accent" never eats the start of "@accentHover".
     std::stable_sort(tokens.begin(), tokens.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-    QString sheet = QString::fromUtf16(SHEET);
+    QString sheet = withTableViewRules(QString::fromUtf16(SHEET));
     for (const auto& [name, value] : std::as_const(tokens)) sheet.replace(name, value);
     return sheet;
 }

@@ -66,6 +66,32 @@ private:
     bool pill_;
 };
 
+// The table look shared by the item table and the model table.
+void setup_table(QTableView* table)
+{
+    ensureStyle();
+    table->setItemDelegate(new ItemDelegate(table, false));
+    table->setProperty("borderVisible", true);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->horizontalHeader()->setMinimumHeight(36);
+    table->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    table->verticalHeader()->setHighlightSections(false);
+    table->verticalHeader()->setDefaultSectionSize(38);
+}
+
+void set_border_visible(QTableView* table, bool visible)
+{
+    table->setProperty("borderVisible", visible);
+    table->style()->unpolish(table);
+    table->style()->polish(table);
+    table->update();
+}
+
 }  // namespace
 
 int selectedCurrentRow(const QAbstractItemView* view)
@@ -97,34 +123,51 @@ TableWidget::TableWidget(int rows, int columns, QWidget* parent) : QTableWidget(
 
 void TableWidget::setup()
 {
-    ensureStyle();
-    setItemDelegate(new ItemDelegate(this, false));
-    setProperty("borderVisible", true);
-    setShowGrid(false);
-    setWordWrap(false);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setMinimumHeight(36);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    verticalHeader()->setHighlightSections(false);
-    verticalHeader()->setDefaultSectionSize(38);
+    setup_table(this);
 }
 
 void TableWidget::setBorderVisible(bool visible)
 {
     if (visible == borderVisible_) return;
     borderVisible_ = visible;
-    setProperty("borderVisible", visible);
-    style()->unpolish(this);
-    style()->polish(this);
-    update();
+    set_border_visible(this, visible);
 }
 
 void TableWidget::setBorderRadius(int)
 {
     // The radius is part of the shared sheet (8 px) so that every table looks the same.
+}
+
+TableView::TableView(QWidget* parent) : QTableView(parent)
+{
+    setup_table(this);
+}
+
+void TableView::setBorderVisible(bool visible)
+{
+    if (visible == borderVisible_) return;
+    borderVisible_ = visible;
+    set_border_visible(this, visible);
+}
+
+int TableView::rowCount() const
+{
+    return model() ? model()->rowCount() : 0;
+}
+
+int TableView::columnCount() const
+{
+    return model() ? model()->columnCount() : 0;
+}
+
+int TableView::currentRow() const
+{
+    return currentIndex().row();
+}
+
+void TableView::setCurrentCell(int row, int column)
+{
+    setCurrentIndex(model() ? model()->index(row, column) : QModelIndex());
 }
 
 }  // namespace fluent

@@ -3,6 +3,7 @@
 // Item views with the layer's look: rounded frame, quiet grid, accent-tinted selection.
 
 #include <QListWidget>
+#include <QTableView>
 #include <QTableWidget>
 
 namespace fluent {
@@ -29,6 +30,26 @@ public:
 
 private:
     void setup();
+    bool borderVisible_ = true;
+};
+
+// The same table over a model of the caller's: for long lists, where one item object per cell would cost more
+// than the data itself. Row and cell conveniences mirror TableWidget's.
+class TableView final : public QTableView {
+    Q_OBJECT
+public:
+    explicit TableView(QWidget* parent = nullptr);
+
+    void setBorderVisible(bool visible);  // the rounded outer frame (on by default)
+    bool isBorderVisible() const { return borderVisible_; }
+
+    int rowCount() const;
+    int columnCount() const;
+    int currentRow() const;  // -1 when no cell is current
+    // Makes the cell current (and selects it as the selection mode says); (-1, -1) clears the current cell.
+    void setCurrentCell(int row, int column);
+
+private:
     bool borderVisible_ = true;
 };
 

@@ -6,6 +6,7 @@
 #include "forms/window_fit.h"
 #include "photo/photo_workflow.h"
 #include "platform/platform.h"
+#include "shell/first_search.h"
 #include "shell/search_page.h"
 #include "shell/settings_page.h"
 
@@ -43,6 +44,8 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
     build_navigation();
     build_settings_home(home);
     build_archive();
+    // The search page's first fill is read while the pages are built.
+    auto first_search = std::make_unique<FirstSearch>(*archive_, SearchPage::initial_arguments());
     update_controller = new UpdateController(*this, *settings_, this);
     connect(update_controller, &UpdateController::trayNotice, this, &Window::updateNotice);
     apply_theme();
@@ -50,6 +53,7 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
     build_todo();
     build_class_query();
     search_page_ = new SearchPage(*this, this);
+    search_page_->take_first_search(std::move(first_search));
     audit_worker = [this]() -> QThread* { return search_page_->audit_worker(); };
     // Import step: each workflow registers its page as it is built, so this order is the navigation order.
     const auto add_workflow = [this](PhotoWorkflow* flow) {

@@ -2,4 +2,5 @@
 list(APPEND TAMSEL_SHELL_SOURCES
     search_helpers.h search_helpers.cpp
     search_page.h search_page.cpp search_audit.cpp search_export.cpp
+    search_table.h search_table.cpp first_search.h first_search.cpp
     settings_page.h settings_page.cpp)

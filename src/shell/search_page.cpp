@@ -9,16 +9,14 @@
 #include "fluent/fluent.h"
 #include "photo/photo_workflow.h"
 #include "shell/search_helpers.h"
+#include "shell/search_table.h"
 
 #include <QHeaderView>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <array>
 #include <cstddef>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -27,54 +25,15 @@ namespace tamsel {
 namespace {
 
 constexpr int kSearchDelayMs = 250;
-
-// One table row: its cells and what its tooltip is made of; the seven cells of a row share it. The tooltip itself
-// is composed only when it is shown: a search of the whole archive lists tens of thousands of rows, and few are
-// ever hovered.
-struct RowSource {
-    std::array<QString, 7> cells;
-    QString original;
-    QString note;
-    QString path;
-    QString details;
-};
-
-// A cell reads its text and tooltip from its row: no per-item role list or text to allocate.
-class RecordItem final : public QTableWidgetItem {
-public:
-    RecordItem(std::shared_ptr<const RowSource> row, int column)
-        : QTableWidgetItem(UserType), row_(std::move(row)), column_(column)
-    {
-    }
-
-    QVariant data(int role) const override
-    {
-        switch (role) {
-            case Qt::DisplayRole:
-            case Qt::EditRole:
-                return row_->cells[static_cast<std::size_t>(column_)];
-            case Qt::ToolTipRole:
-                return search::tooltip_markup(
-                    search::row_tooltip(row_->original, search::parse_details(row_->details), row_->note, row_->path));
-            default:
-                return QTableWidgetItem::data(role);
-        }
-    }
-
-    QTableWidgetItem* clone() const override { return new RecordItem(*this); }
-
-private:
-    std::shared_ptr<const RowSource> row_;
-    int column_;
-};
-
-// The three columns read from a record's details. Records share few distinct details texts (the archive hands
-// repeated texts out shared), so each text is parsed once per fill.
-struct DetailCells {
-    QString source;
-    QString area;
-    QString week;
-};
+// The dates the filter starts with.
+QDate first_day()
+{
+    return {2000, 1, 1};
+}
+QDate last_day()
+{
+    return {2099, 12, 31};
+}
 
 QString day_text(const QDate& date)
 {
@@ -123,8 +82,8 @@ void SearchPage::build_filters(QVBoxLayout* layout)
     search_start = date_picker();
     search_end = date_picker();
     // The dates are set before the pickers are connected, so building starts no search.
-    search_start->setDate(QDate(2000, 1, 1));
-    search_end->setDate(QDate(2099, 12, 31));
+    search_start->setDate(first_day());
+    search_end->setDate(last_day());
     layout->addLayout(
         row(new fluent::BodyLabel(u"日期从"_s), search_start, new fluent::BodyLabel(u"至"_s), search_end));
     connect(search_start, &fluent::FastCalendarPicker::dateChanged, search_timer, qOverload<>(&QTimer::start));
@@ -152,10 +111,9 @@ void SearchPage::build_audit_row(QVBoxLayout* layout)
 
 void SearchPage::build_table(QVBoxLayout* layout)
 {
-    table = new fluent::TableWidget();
-    table->setColumnCount(7);
-    table->setHorizontalHeaderLabels(
-        {u"材料日期"_s, u"功能"_s, u"数据来源"_s, u"负责区域"_s, u"周次"_s, u"状态"_s, u"文件名"_s});
+    table = new fluent::TableView();
+    model_ = new SearchTableModel(records_, audit_status_, this);
+    table->setModel(model_);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -202,23 +160,23 @@ QString SearchPage::category_filter() const
     return search_category->currentIndex() > 0 ? search_category->currentText() : QString();
 }
 
+SearchArguments SearchPage::initial_arguments()
+{
+    return {QString(), QString(), day_text(first_day()), day_text(last_day())};
+}
+
+void SearchPage::take_first_search(std::unique_ptr<FirstSearch> first)
+{
+    first_search_ = std::move(first);
+}
+
 void SearchPage::refresh_categories()
 {
-    // Only the stored categories, newest first as the search lists them, each once: reading whole records of a
-    // large archive here would cost as much as the first search.
-    QStringList stored = owner_.archive().connect([](sqlite::Connection& c) {
-        sqlite::Statement statement = c.prepare(u"SELECT category FROM photos ORDER BY day DESC, created DESC"_s);
-        QStringList names;
-        QSet<QString> seen;
-        while (statement.step()) {
-            QString name = statement.text(u"category");
-            if ((names.isEmpty() || names.constLast() != name) && !seen.contains(name)) {
-                seen.insert(name);
-                names.append(std::move(name));
-            }
-        }
-        return names;
-    });
+    // Only the stored categories: reading whole records of a large archive here would cost as much as the first
+    // search.
+    const QStringList stored = first_search_ && first_search_->reads(owner_.archive().db)
+                                   ? first_search_->categories()
+                                   : owner_.archive().categories();
     const QStringList names = search::category_list(workflow_categories(), stored);
     const QString before = category_filter();
     {
@@ -241,15 +199,19 @@ void SearchPage::refresh_search()
     const QDate start = search_start->getDate();
     const QDate end = search_end->getDate();
     const QString category = category_filter();
-    std::vector<PhotoRecord> found =
-        owner_.archive().search(strip_ws(query->text()), category, day_text(start), day_text(end));
+    const SearchArguments arguments{strip_ws(query->text()), category, day_text(start), day_text(end)};
+    // The first refresh takes what was read ahead when it asks for the same; later ones always search.
+    const std::unique_ptr<FirstSearch> first = std::move(first_search_);
+    std::vector<PhotoRecord> found = first && first->answers(owner_.archive().db, arguments)
+                                         ? first->take_records()
+                                         : owner_.archive().search(arguments.query, arguments.category, arguments.start,
+                                                                   arguments.end, Archive::Fields::Listed);
     if (status_filter->currentIndex() > 0) {
         const QString wanted = status_filter->currentText();
         std::erase_if(found,
                       [&](const PhotoRecord& record) { return search::status_of(audit_status_, record.id) != wanted; });
     }
-    fill_table(found);
-    records_ = std::move(found);
+    model_->set_records(std::move(found));
 
     search_count->setText(search::count_caption(static_cast<qsizetype>(records_.size())));
     if (start.isValid() && end.isValid() && start > end) {
@@ -265,46 +227,6 @@ void SearchPage::refresh_search_reported()
     } catch (const std::exception& e) {
         owner_.notify(u"查找失败"_s, search::error_text(e), true);
     }
-}
-
-void SearchPage::fill_table(const std::vector<PhotoRecord>& records)
-{
-    // Every row is computed before the table is touched, so a failure leaves the table as it was.
-    // All rows live in one block that the cells share, rather than one allocation per row.
-    auto rows = std::make_shared<std::vector<RowSource>>();
-    rows->reserve(records.size());
-    QHash<QString, DetailCells> parsed;
-    for (const PhotoRecord& record : records) {
-        auto known = parsed.constFind(record.details);
-        if (known == parsed.cend()) {
-            const json::Object details = search::parse_details(record.details);
-            known = parsed.insert(record.details, {search::shown_source(details), search::shown_area(details),
-                                                   search::detail_week(details)});
-        }
-        rows->push_back({{record.day, record.category, known->source, known->area, known->week,
-                          search::status_of(audit_status_, record.id), search::last_component(record.path)},
-                         record.original,
-                         record.note,
-                         record.path,
-                         record.details});
-    }
-    const int count = static_cast<int>(rows->size());
-
-    table->setUpdatesEnabled(false);
-    table->setRowCount(0);
-    table->setRowCount(count);
-    {
-        // The view learns of the new rows above; one repaint below replaces a change signal per cell.
-        const QSignalBlocker quiet(table->model());
-        for (int i = 0; i < count; ++i) {
-            const std::shared_ptr<const RowSource> row(rows, &(*rows)[static_cast<std::size_t>(i)]);
-            for (int j = 0; j < 7; ++j) {
-                table->setItem(i, j, new RecordItem(row, j));
-            }
-        }
-    }
-    table->setUpdatesEnabled(true);
-    table->viewport()->update();
 }
 
 const PhotoRecord* SearchPage::selected_or_notify(const QString& title, const QString& message)

@@ -7,11 +7,13 @@
 #include "core/archive.h"
 #include "forms/owner.h"
 #include "core/workers.h"
+#include "shell/first_search.h"
 
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QTimer;
@@ -24,10 +26,12 @@ class ComboBox;
 class FastCalendarPicker;
 class PushButton;
 class SearchLineEdit;
-class TableWidget;
+class TableView;
 }  // namespace fluent
 
 namespace tamsel {
+
+class SearchTableModel;
 
 class SearchPage final : public QObject {
     Q_OBJECT
@@ -36,6 +40,11 @@ public:
     explicit SearchPage(Owner& owner, QObject* parent = nullptr);
     // Waits for a running audit: a running thread must never be destroyed.
     ~SearchPage() override;
+
+    // The first fill read ahead on its own thread (the window starts it before it builds its pages): the arguments
+    // the page starts with, and the reading to take them from at the first refresh_categories and refresh_search.
+    static SearchArguments initial_arguments();
+    void take_first_search(std::unique_ptr<FirstSearch> first);
 
     // Fills the category filter: "全部分类", the workflows' categories, then those stored in the archive.
     // Throws what Archive::search throws.
@@ -79,7 +88,7 @@ public:
     fluent::PushButton* cleanup_button = nullptr;
     fluent::CaptionLabel* audit_summary = nullptr;
     QTimer* search_timer = nullptr;
-    fluent::TableWidget* table = nullptr;
+    fluent::TableView* table = nullptr;  // over the listed records
     fluent::CaptionLabel* search_count = nullptr;
 
 signals:
@@ -93,7 +102,6 @@ private:
     void build_actions(QVBoxLayout* layout);
     QStringList workflow_categories() const;
     QString category_filter() const;
-    void fill_table(const std::vector<PhotoRecord>& records);
     // The selected record, or null with the error bar `title`/`message` shown.
     const PhotoRecord* selected_or_notify(const QString& title, const QString& message);
     void set_audit_idle(bool idle);
@@ -102,6 +110,8 @@ private:
     QWidget* page_ = nullptr;
     std::vector<PhotoRecord> records_;
     QHash<QString, QString> audit_status_;
+    SearchTableModel* model_ = nullptr;          // lists records_
+    std::unique_ptr<FirstSearch> first_search_;  // until the first refresh has taken its records
     AuditWorker* audit_worker_ = nullptr;
 };
 

@@ -56,6 +56,8 @@ private slots:
     void name_too_long_for_the_file_system();
     void search_data();
     void search();
+    void search_order_as_sql_data();
+    void search_order_as_sql();
 
 private:
     const Archive& search_fixture();
@@ -453,6 +455,67 @@ void TestArchive::search()
     QStringList got = ids(archive.search(query, category, start, end));
     for (QString& note : got) note.remove(u'%');
     QCOMPARE(got, expected);
+}
+
+void TestArchive::search_order_as_sql_data()
+{
+    // Rows as stored (day, created), in table order; the search must list them as SQL orders them, texts compared
+    // by their UTF-8 bytes, rows equal in both in table order.
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<QStringList>("created");
+    const QString t = u"T08:00:00"_s;
+    QTest::newRow("ties keep table order")
+        << QStringList{u"2026-03-01"_s, u"2026-03-02"_s, u"2026-03-01"_s, u"2026-03-01"_s}
+        << QStringList{u"2026-03-01"_s + t, u"2026-03-02"_s + t, u"2026-03-01"_s + t, u"2026-03-01T09:00:00"_s};
+    // Days longer than the compact key, equal in it, differing later.
+    QTest::newRow("long days") << QStringList{u"2026-03-01-aaaaaaa1"_s, u"2026-03-01-aaaaaaa2"_s,
+                                              u"2026-03-01-aaaaaa"_s, u"2026-03-01-aaaaaaa1"_s}
+                               << QStringList{u"x"_s, u"x"_s, u"x"_s, u"y"_s};
+    QTest::newRow("long creation times") << QStringList{u"2026-03-01"_s, u"2026-03-01"_s, u"2026-03-01"_s,
+                                                        u"2026-03-01"_s}
+                                         << QStringList{u"2026-03-01T08:00:00.000001"_s,
+                                                        u"2026-03-01T08:00:00.000002"_s, u"2026-03-01T08:00:00"_s,
+                                                        u"2026-03-01T08:00:00.0000019"_s};
+    // Beyond U+FFFF sorts after U+FF61 by code point, before it by UTF-16 unit; a text and its own prefix.
+    QTest::newRow("code point order") << QStringList{u"\U0001F600"_s, u"\uFF61"_s, u"\uFF61\uFF61"_s, u"a"_s, u""_s}
+                                      << QStringList{u"t"_s, u"t"_s, u"t"_s, u"t"_s, u"t"_s};
+}
+
+void TestArchive::search_order_as_sql()
+{
+    QFETCH(QStringList, days);
+    QFETCH(QStringList, created);
+    const Archive archive(dir_.path() + u"/order/"_s + QString::fromLatin1(QTest::currentDataTag()));
+    sqlite::with_connection(archive.db, [&](sqlite::Connection& c) {
+        sqlite::Statement insert = c.prepare(
+            u"INSERT INTO photos (id, day, category, kind, subject, note, original, path, digest, created) "
+            "VALUES (?1, ?2, ?3, 'k', '', ?1, 'o', ?4, ?1, ?5)");
+        for (qsizetype i = 0; i < days.size(); ++i) {
+            const QString n = QString::number(i);
+            insert.reset();
+            insert.bind(1, n).bind(2, days[i]).bind(3, u"c"_s + QString::number(i % 3));
+            insert.bind(4, u"p"_s + n).bind(5, created[i]).step();
+        }
+    });
+    const QStringList expected = sqlite::with_connection(archive.db, [](sqlite::Connection& c) {
+        sqlite::Statement s = c.prepare(u"SELECT note, category FROM photos ORDER BY day DESC, created DESC, rowid");
+        QStringList notes;
+        while (s.step()) notes.append(s.text(u"note"));
+        return notes;
+    });
+    QCOMPARE(ids(archive.search()), expected);
+    // The page's shorter records come in the same order.
+    const std::vector<PhotoRecord> listed = archive.search({}, {}, {}, {}, Archive::Fields::Listed);
+    QCOMPARE(ids(listed), expected);
+    QVERIFY(listed.front().digest.isEmpty() && listed.front().subject.isEmpty());
+    QCOMPARE(listed.front().day, archive.search().front().day);
+
+    // The categories in the order of their first record in that list.
+    QStringList categories;
+    for (const PhotoRecord& r : archive.search()) {
+        if (!categories.contains(r.category)) categories.append(r.category);
+    }
+    QCOMPARE(archive.categories(), categories);
 }
 
 QTEST_GUILESS_MAIN(TestArchive)

@@ -36,6 +36,7 @@ private slots:
     void failed_commit_rolls_back_and_closes();
     void statement_reused_after_commit();
     void rows_by_name();
+    void texts_converted_once();
     void binding();
     void errors_carry_sqlite_text();
     void must_exist();
@@ -236,6 +237,22 @@ void TestSqlite::binding()
     QCOMPARE(s.value(u"score"), QVariant(7.0));  // REAL affinity
     QVERIFY(s.step());
     QVERIFY(s.is_null(u"name"));
+}
+
+void TestSqlite::texts_converted_once()
+{
+    Connection c(db_);
+    c.exec(u"INSERT INTO t(name) VALUES ('甲'), ('乙'), ('甲'), (NULL), ('乙')");
+    sqlite::Statement rows = c.prepare(u"SELECT name FROM t ORDER BY id");
+    const int name = rows.column_index(u"name");
+    sqlite::TextCache cache;
+    QStringList texts;
+    while (rows.step()) texts.append(cache(rows.utf8(name)));
+    // Still whole after the statement moved on and finished; equal texts are one string.
+    QCOMPARE(texts, (QStringList{u"甲"_s, u"乙"_s, u"甲"_s, QString(), u"乙"_s}));
+    QCOMPARE(texts[0].constData(), texts[2].constData());
+    QCOMPARE(texts[1].constData(), texts[4].constData());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, rows.column_index(u"missing"));
 }
 
 void TestSqlite::errors_carry_sqlite_text()

@@ -63,7 +63,8 @@ void TestPagesInWindow::pages_built_and_first_search_run()
     QCOMPARE(search->search_category->itemText(1), u"三项竞赛"_s);
     QCOMPARE(search->search_category->itemText(4), u"宿舍卫生"_s);
     QCOMPARE(search->table->rowCount(), 2);
-    QCOMPARE(search->table->item(0, 2)->text(), QString());  // the damaged record, shown as without details
+    // The damaged record, shown as without details.
+    QCOMPARE(search->table->model()->index(0, 2).data().toString(), QString());
     QCOMPARE(search->search_count->text(), u"找到 2 张照片"_s);
     QVERIFY(!search->search_timer->isActive());
 

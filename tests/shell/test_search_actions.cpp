@@ -105,7 +105,7 @@ void TestSearchActions::audit_summaries_and_status_filter()
 
     audit(page);
     QCOMPARE(page.audit_summary->text(), u"本次核对 3 条：正常 2，文件缺失 1，无法核对 0。文件恢复后可重新核对。"_s);
-    QCOMPARE(page.table->item(row_of(page, gone.id), 5)->text(), u"文件缺失"_s);
+    QCOMPARE(page.table->model()->index(row_of(page, gone.id), 5).data().toString(), u"文件缺失"_s);
 
     page.status_filter->setCurrentText(u"文件缺失"_s);
     QCOMPARE(page.records().size(), 1u);
@@ -222,7 +222,7 @@ void TestSearchActions::cleanup_cancel_and_restored_file()
     QCOMPARE(owner.notices[0].title, u"未清理记录"_s);
     QCOMPARE(owner.notices[0].message, u"文件已恢复或当前无法核对，请重新核对；未清理记录。"_s);
     QCOMPARE(page.records().size(), 1u);
-    QCOMPARE(page.table->item(0, 5)->text(), u"文件缺失"_s);
+    QCOMPARE(page.table->model()->index(0, 5).data().toString(), u"文件缺失"_s);
     QCOMPARE(removed_rows(owner, gone.id), 0);
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -24,11 +25,10 @@ QStringList entries(const QComboBox* box)
     return list;
 }
 
-QStringList column(const QTableWidget* table, int column)
+QStringList column(const fluent::TableView* table, int column)
 {
     QStringList list;
-    for (int row = 0; row < table->rowCount(); ++row)
-        list.append(table->item(row, column) ? table->item(row, column)->text() : u"<none>"_s);
+    for (int row = 0; row < table->rowCount(); ++row) list.append(table->model()->index(row, column).data().toString());
     return list;
 }
 
@@ -45,6 +45,8 @@ private slots:
     void dates_and_captions();
     void cells_and_tooltips();
     void damaged_details_still_listed();
+    void cells_follow_a_refresh_that_changes_rows();
+    void first_fill_read_ahead();
     void failing_refresh_is_shown_and_keeps_the_table();
     void score_refusals();
 };
@@ -75,7 +77,7 @@ void TestSearchPage::building_starts_no_search()
 
     QCOMPARE(page.table->columnCount(), 7);
     QStringList headers;
-    for (int c = 0; c < 7; ++c) headers.append(page.table->horizontalHeaderItem(c)->text());
+    for (int c = 0; c < 7; ++c) headers.append(page.table->model()->headerData(c, Qt::Horizontal).toString());
     QCOMPARE(headers,
              (QStringList{u"材料日期"_s, u"功能"_s, u"数据来源"_s, u"负责区域"_s, u"周次"_s, u"状态"_s, u"文件名"_s}));
     QCOMPARE(page.table->columnWidth(0), 115);
@@ -255,8 +257,8 @@ void TestSearchPage::cells_and_tooltips()
                                 u"未核对"_s,
                                 search::last_component(older.path)};
     for (int c = 0; c < 7; ++c) {
-        QCOMPARE(page.table->item(0, c)->text(), first[c]);
-        QCOMPARE(page.table->item(1, c)->text(), second[c]);
+        QCOMPARE(page.table->model()->index(0, c).data().toString(), first[c]);
+        QCOMPARE(page.table->model()->index(1, c).data().toString(), second[c]);
     }
     QVERIFY(!first[6].contains(u'/') && first[6].endsWith(u".jpg"_s));
 
@@ -266,9 +268,10 @@ void TestSearchPage::cells_and_tooltips()
                                  competition.path),
              tooltip);
     QCOMPARE(tooltip.split(u'\n').size(), 6);
-    for (int c = 0; c < 7; ++c) QCOMPARE(page.table->item(0, c)->toolTip(), search::tooltip_markup(tooltip));
+    for (int c = 0; c < 7; ++c)
+        QCOMPARE(page.table->model()->index(0, c).data(Qt::ToolTipRole).toString(), search::tooltip_markup(tooltip));
     // Outside text never becomes markup.
-    QVERIFY(page.table->item(1, 0)->toolTip().contains(u"&lt;b&gt;晚检&lt;/b&gt;"_s));
+    QVERIFY(page.table->model()->index(1, 0).data(Qt::ToolTipRole).toString().contains(u"&lt;b&gt;晚检&lt;/b&gt;"_s));
 }
 
 void TestSearchPage::damaged_details_still_listed()
@@ -282,16 +285,86 @@ void TestSearchPage::damaged_details_still_listed()
 
     QCOMPARE(page.table->rowCount(), 2);
     QCOMPARE(page.records()[1].id, bad.id);
-    QCOMPARE(page.table->item(1, 2)->text(), QString());
-    QCOMPARE(page.table->item(1, 3)->text(), QString());
-    QCOMPARE(page.table->item(1, 4)->text(), QString());
-    QCOMPARE(page.table->item(0, 2)->text(), u"学生会"_s);
+    QCOMPARE(page.table->model()->index(1, 2).data().toString(), QString());
+    QCOMPARE(page.table->model()->index(1, 3).data().toString(), QString());
+    QCOMPARE(page.table->model()->index(1, 4).data().toString(), QString());
+    QCOMPARE(page.table->model()->index(0, 2).data().toString(), u"学生会"_s);
     // Its raw text stays searchable.
     page.query->setText(u"\"学生"_s);
     page.search_timer->stop();
     page.refresh_search();
     QCOMPARE(page.table->rowCount(), 2);
     Q_UNUSED(good);
+}
+
+void TestSearchPage::cells_follow_a_refresh_that_changes_rows()
+{
+    PagesOwner owner;
+    const PhotoRecord a = owner.add(u"2024-05-02"_s, u"三项竞赛"_s, {{u"数据来源"_s, u"学生会"_s}});
+    const PhotoRecord b = owner.add(u"2024-05-01"_s, u"三项竞赛"_s, {{u"数据来源"_s, u"学生会"_s}}, u"b"_s);
+    SearchPage& page = owner.build_search();
+    page.refresh_search();
+    QCOMPARE(column(page.table, 2), (QStringList{u"学生会"_s, u"学生会"_s}));
+    page.table->setCurrentCell(1, 0);
+
+    // Details read before under one text now hold another; the first row goes away.
+    owner.exec(u"UPDATE photos SET details=? WHERE id=?"_s, {u"{\"数据来源\": \"宿管\", \"周次\": \"第3周\"}"_s, b.id});
+    owner.exec(u"DELETE FROM photos WHERE id=?"_s, {a.id});
+    page.refresh_search();
+    QCOMPARE(page.table->rowCount(), 1);
+    QCOMPARE(page.table->currentRow(), -1);
+    QCOMPARE(column(page.table, 2), QStringList{u"宿管"_s});
+    QCOMPARE(column(page.table, 4), QStringList{u"第3周"_s});
+    QVERIFY(page.table->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains(u"宿管"_s));
+    QVERIFY(!page.table->model()->index(1, 0).isValid());
+}
+
+void TestSearchPage::first_fill_read_ahead()
+{
+    PagesOwner owner;
+    owner.add(u"2024-05-01"_s, u"宿舍卫生"_s, {}, u"abc"_s);
+    owner.add(u"2024-05-02"_s, u"活动照片"_s);
+    {
+        // Taken when the first refresh asks for what was read.
+        SearchPage& page = owner.build_search();
+        page.take_first_search(std::make_unique<FirstSearch>(owner.archive(), SearchPage::initial_arguments()));
+        page.refresh_categories();
+        QCOMPARE(entries(page.search_category), (QStringList{u"全部分类"_s, u"活动照片"_s, u"宿舍卫生"_s}));
+        page.refresh_search();
+        QCOMPARE(column(page.table, 1), (QStringList{u"活动照片"_s, u"宿舍卫生"_s}));
+        delete owner.search;
+        owner.search = nullptr;
+    }
+    {
+        // A refresh that asks for something else searches.
+        SearchPage& page = owner.build_search();
+        page.take_first_search(std::make_unique<FirstSearch>(owner.archive(), SearchPage::initial_arguments()));
+        page.query->setText(u"abc"_s);
+        page.search_timer->stop();
+        page.refresh_search();
+        QCOMPARE(column(page.table, 1), QStringList{u"宿舍卫生"_s});
+        delete owner.search;
+        owner.search = nullptr;
+    }
+    {
+        // One read from another archive is not taken.
+        QTemporaryDir other;
+        const Archive elsewhere(other.filePath(u"archive"_s));
+        SearchPage& page = owner.build_search();
+        page.take_first_search(std::make_unique<FirstSearch>(elsewhere, SearchPage::initial_arguments()));
+        page.refresh_categories();
+        page.refresh_search();
+        QCOMPARE(page.table->rowCount(), 2);
+        delete owner.search;
+        owner.search = nullptr;
+    }
+    // A failed reading fails the refresh that takes it, as the search would have.
+    QVERIFY(QFile::remove(owner.archive().db));
+    SearchPage& page = owner.build_search();
+    page.take_first_search(std::make_unique<FirstSearch>(owner.archive(), SearchPage::initial_arguments()));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, page.refresh_categories());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, page.refresh_search());
+    QCOMPARE(page.table->rowCount(), 0);
 }
 
 void TestSearchPage::failing_refresh_is_shown_and_keeps_the_table()

@@ -401,7 +401,7 @@ void TestSettingsPage::change_root_succeeds()
     QCOMPARE(search.records().size(), 2u);
     QCOMPARE(search.table->rowCount(), 2);
     QCOMPARE(search.records()[0].day, u"2023-03-04"_s);
-    QCOMPARE(search.table->item(0, 5)->text(), u"未核对"_s);
+    QCOMPARE(search.table->model()->index(0, 5).data().toString(), u"未核对"_s);
     QCOMPARE(stored(owner.settings(), u"archive_root"_s), chosen);
     QCOMPARE(on_disk(owner.settings()).value(u"archive_root").to_string(), chosen);
 }
