@@ -25,6 +25,18 @@ NavigationItem::NavigationItem(const QString& routeKey, const QIcon& icon, const
     setFocusPolicy(Qt::NoFocus);
 }
 
+void NavigationItem::setText(const QString& text)
+{
+    text_ = text;
+    update();
+}
+
+void NavigationItem::setIcon(const QIcon& icon)
+{
+    icon_ = icon;
+    update();
+}
+
 QSize NavigationItem::sizeHint() const
 {
     return {NavigationInterface::COMPACT_WIDTH, ITEM_HEIGHT + 4};

@@ -28,6 +28,8 @@ public:
     QString routeKey() const { return route_; }
     QString text() const { return text_; }
     QIcon icon() const { return icon_; }
+    void setText(const QString& text);
+    void setIcon(const QIcon& icon);
     NavigationItemPosition position() const { return position_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);

@@ -216,6 +216,13 @@ NavigationItem* FluentWindow::addSubInterface(QWidget* widget, const QIcon& icon
         widget->setObjectName(route);
     }
     stackedWidget->addWidget(widget);
+    if (reserved_.removeOne(route)) {
+        NavigationItem* item = navigationInterface->item(route);
+        item->setIcon(icon);
+        item->setText(text);
+        if (stackedWidget->currentWidget() == widget) navigationInterface->setCurrentItem(route);
+        return item;
+    }
     QPointer<QWidget> target = widget;
     NavigationItem* item = navigationInterface->addItem(
         route, icon, text,
@@ -225,6 +232,26 @@ NavigationItem* FluentWindow::addSubInterface(QWidget* widget, const QIcon& icon
         position);
     if (stackedWidget->currentWidget() == widget) navigationInterface->setCurrentItem(route);
     return item;
+}
+
+NavigationItem* FluentWindow::reserveSubInterface(const QString& route, FluentIcon icon, const QString& text,
+                                                  NavigationItemPosition position)
+{
+    reserved_.append(route);
+    return navigationInterface->addItem(
+        route, fluent::icon(icon), text,
+        [this, route] {
+            if (!pageOf(route)) pageNeeded(route);
+            switchTo(pageOf(route));
+        },
+        position);
+}
+
+QWidget* FluentWindow::pageOf(const QString& route) const
+{
+    for (int i = 0; i < stackedWidget->count(); ++i)
+        if (stackedWidget->widget(i)->objectName() == route) return stackedWidget->widget(i);
+    return nullptr;
 }
 
 void FluentWindow::switchTo(QWidget* widget)

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QWidget>
 
 #include "fluent/icon.h"
@@ -62,6 +63,13 @@ public:
                                     NavigationItemPosition position = NavigationItemPosition::TOP);
     void switchTo(QWidget* widget);
 
+    // Lists a page in the navigation before the page exists, so that the panel is whole from the first paint. The
+    // page added later under `route` takes the entry over; a click on it before then asks pageNeeded first.
+    NavigationItem* reserveSubInterface(const QString& route, FluentIcon icon, const QString& text,
+                                        NavigationItemPosition position = NavigationItemPosition::TOP);
+    // The page filed under `route`, if any.
+    QWidget* pageOf(const QString& route) const;
+
     // Stored only: the backdrop effect exists on Windows 11 alone and is not drawn here.
     void setMicaEffectEnabled(bool enabled) { micaEnabled_ = enabled; }
     bool isMicaEffectEnabled() const { return micaEnabled_; }
@@ -69,6 +77,9 @@ public:
     void setResizeEnabled(bool enabled) { resizeEnabled_ = enabled; }
 
 protected:
+    // A reserved entry was clicked before its page was added; a page added meanwhile is switched to.
+    virtual void pageNeeded(const QString& route) { Q_UNUSED(route); }
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -79,6 +90,7 @@ private:
     void updateFrameLayout();
     Qt::Edges edgesAt(const QPoint& pos) const;
 
+    QStringList reserved_;  // routes listed ahead of their pages
     QWidget* pageFrame_ = nullptr;  // holds the stack; its corner is drawn by an overlay
     QWidget* frameOverlay_ = nullptr;
     bool micaEnabled_ = true;

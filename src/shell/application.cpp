@@ -56,7 +56,7 @@ int run(QApplication& app, const StartupPorts& ports)
 
     std::unique_ptr<Window> window;
     try {
-        window = std::make_unique<Window>();
+        window = std::make_unique<Window>(QString(), nullptr, Window::Construction::FirstPageFirst);
     } catch (const std::exception& e) {
         critical(kFailureTitle, u"请检查配置文件及档案库目录是否可读写。\n\n"_s + error_text(e));
         return 1;
@@ -68,7 +68,20 @@ int run(QApplication& app, const StartupPorts& ports)
 
     DesktopTray desktop_tray;
     TrayController tray(&app, window.get(), icon, ports.tray ? *ports.tray : desktop_tray);
-    guard.set_activation_handler([&tray] { tray.restore_main(); });
+    bool failed = false;
+    guard.set_activation_handler([&tray, &failed] {
+        if (!failed)
+            tray.restore_main();
+    });
+    // The hidden pages are built right after the first paint; their failure ends the start as a failed window does.
+    window->construction_failed = [&](const std::exception& e) {
+        failed = true;
+        window->hide();
+        if (tray.tray)
+            tray.tray->hide();
+        critical(kFailureTitle, u"请检查配置文件及档案库目录是否可读写。\n\n"_s + error_text(e));
+        QCoreApplication::exit(1);
+    };
     window->show();
     if (ports.shown)
         ports.shown(window.get());

@@ -11,6 +11,8 @@
 #include "shell/settings_page.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QDir>
 #include <QVBoxLayout>
 
@@ -34,7 +36,8 @@ QString settings_home(const QString& home)
     return QDir(platform::settings_base_dir()).filePath(u"QelvarTamsel"_s);
 }
 
-Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::FluentWindow(nullptr), ui_(std::move(ui))
+Window::Window(const QString& home, std::unique_ptr<UiPort> ui, Construction construction)
+    : fluent::FluentWindow(nullptr), ui_(std::move(ui))
 {
     if (!ui_)
         ui_ = std::make_unique<DesktopUi>();
@@ -45,15 +48,32 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
     build_settings_home(home);
     build_archive();
     // The search page's first fill is read while the pages are built.
-    auto first_search = std::make_unique<FirstSearch>(*archive_, SearchPage::initial_arguments());
+    first_search_ = std::make_unique<FirstSearch>(*archive_, SearchPage::initial_arguments());
     update_controller = new UpdateController(*this, *settings_, this);
     connect(update_controller, &UpdateController::trayNotice, this, &Window::updateNotice);
     apply_theme();
     build_frame();
     build_todo();
+    // Opened here so that a class index that cannot be opened still stops the start before the window shows.
+    class_index = std::make_unique<ClassIndex>(QDir(settings_->home).filePath(CLASS_INDEX_FILE_NAME.toString()));
+    if (construction == Construction::Whole)
+        finish_construction();
+    else
+        reserve_pages();
+    navigationInterface->expand(false);
+}
+
+Window::~Window() = default;
+
+void Window::finish_construction()
+{
+    if (constructed_ || finishing_)
+        return;
+    finishing_ = true;
+    const auto done = qScopeGuard([this] { finishing_ = false; });
     build_class_query();
     search_page_ = new SearchPage(*this, this);
-    search_page_->take_first_search(std::move(first_search));
+    search_page_->take_first_search(std::move(first_search_));
     audit_worker = [this]() -> QThread* { return search_page_->audit_worker(); };
     // Import step: each workflow registers its page as it is built, so this order is the navigation order.
     const auto add_workflow = [this](PhotoWorkflow* flow) {
@@ -81,10 +101,58 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui) : fluent::Fluent
     search_page_->refresh_categories();
     search_page_->refresh_search();
     setAcceptDrops(true);
-    navigationInterface->expand(false);
+    constructed_ = true;
 }
 
-Window::~Window() = default;
+void Window::reserve_pages()
+{
+    struct Entry {
+        QString route;
+        fluent::FluentIcon icon;
+        QString text;
+    };
+    // The entries the pages file as they are built, in the same order.
+    const Entry entries[] = {
+        {u"classQuery"_s, fluent::FluentIcon::PEOPLE, u"班级信息查询"_s},
+        {u"archiveSearch"_s, fluent::FluentIcon::SEARCH, u"档案查找"_s},
+        {u"competitionArchive"_s, fluent::FluentIcon::PHOTO, u"三项竞赛"_s},
+        {u"competitionScores"_s, fluent::FluentIcon::EDIT, u"三项竞赛计分"_s},
+        {u"attendanceArchive"_s, fluent::FluentIcon::PHOTO, u"班主任驻班签到"_s},
+        {u"activityPhotoArchive"_s, fluent::FluentIcon::PHOTO, u"活动照片归档"_s},
+    };
+    for (const Entry& entry : entries)
+        reserveSubInterface(entry.route, entry.icon, entry.text);
+    reserveSubInterface(u"toolSettings"_s, fluent::FluentIcon::SETTING, u"设置与扩展"_s,
+                        fluent::NavigationItemPosition::BOTTOM);
+}
+
+void Window::finish_reported()
+{
+    try {
+        finish_construction();
+    } catch (const std::exception& e) {
+        if (construction_failed)
+            construction_failed(e);
+        else
+            notify(u"Tamsel无法启动"_s, QString::fromUtf8(e.what()), true);
+    }
+}
+
+void Window::pageNeeded(const QString& route)
+{
+    Q_UNUSED(route);
+    finish_reported();
+}
+
+void Window::paintEvent(QPaintEvent* event)
+{
+    fluent::FluentWindow::paintEvent(event);
+    // The rest is built once the first paint is on screen; input that came meanwhile waits for it.
+    if (constructed_ || finish_posted_)
+        return;
+    finish_posted_ = true;
+    QTimer::singleShot(0, this, &Window::finish_reported);
+}
 
 void Window::build_navigation()
 {
@@ -135,7 +203,6 @@ void Window::build_todo()
 
 void Window::build_class_query()
 {
-    class_index = std::make_unique<ClassIndex>(QDir(settings_->home).filePath(CLASS_INDEX_FILE_NAME.toString()));
     class_query_page = new ClassQueryPage(*class_index, *settings_, *ui_, this);
     // After a rebuild the scoring pages reload their class choices; either may not exist yet.
     class_query_page->refresh_score_choices = [this] {

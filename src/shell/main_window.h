@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,7 @@ class QThread;
 namespace tamsel {
 
 class Archive;
+class FirstSearch;
 class SearchPage;
 class Settings;
 class SettingsPage;
@@ -38,10 +40,21 @@ class Window final : public fluent::FluentWindow, public Owner, public UpdateHos
     Q_OBJECT
 
 public:
+    // What the constructor builds: everything, or the stores, the to-do page and the whole navigation, leaving
+    // the pages the first paint does not show until right after that paint (start-up: the window appears sooner).
+    enum class Construction { Whole, FirstPageFirst };
+
     // `home` is the settings home itself; empty means the folder "QelvarTamsel" in the platform's settings base
     // folder. `ui` defaults to the desktop's dialogs. Every failure of a step propagates.
-    explicit Window(const QString& home = {}, std::unique_ptr<UiPort> ui = {});
+    explicit Window(const QString& home = {}, std::unique_ptr<UiPort> ui = {},
+                    Construction construction = Construction::Whole);
     ~Window() override;
+
+    // Builds what a first-page-first construction left out; does nothing once built. Every failure propagates.
+    void finish_construction();
+    bool constructed() const { return constructed_; }
+    // Told of a failure of the construction finished after the first paint (start-up's failure message).
+    std::function<void(const std::exception& error)> construction_failed;
 
     // Owner
     QWidget* window_widget() override { return this; }
@@ -106,11 +119,15 @@ signals:
     void updateNotice(const QString& title, const QString& message);
 
 protected:
+    void pageNeeded(const QString& route) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void reserve_pages();
+    void finish_reported();
     void build_navigation();
     void build_settings_home(const QString& home);
     void build_archive();
@@ -131,6 +148,10 @@ private:
     SearchPage* search_page_ = nullptr;
     std::unique_ptr<ScorePage> score_page_;
     SettingsPage* settings_view_ = nullptr;
+    std::unique_ptr<FirstSearch> first_search_;  // read while the pages are built, until the search page takes it
+    bool constructed_ = false;
+    bool finishing_ = false;
+    bool finish_posted_ = false;
 };
 
 // The settings home for `home` (empty: "QelvarTamsel" in the platform's settings base folder).
