@@ -1,5 +1,6 @@
 // Start-up benchmark: time from starting the process to the main window exposed, with an archive of 50,000
 // records and with an empty one, against the floor of this machine: a bare Qt program that shows an empty QWidget.
+// Also printed: the time until every page is built (the pages the first paint does not show come right after it).
 // All run as child processes of this program, interleaved, several times; the clock runs from QProcess::start to
 // the child's line "exposed", which also carries the child's peak resident memory so far. Targets: at most 4x the
 // floor with 50,000 records, at most 2x with an empty archive. Run by hand, preferably under a real display server:
@@ -9,6 +10,7 @@
 #include "core/settings.h"
 #include "core/sqlite.h"
 #include "shell/application.h"
+#include "shell/main_window.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -45,10 +48,12 @@ long long peak_kib()
     return -1;
 }
 
-// Prints "exposed <peak KiB>" and ends the event loop once the window is on screen.
+// Prints "exposed <peak KiB>" once the window is on screen, then "ready <peak KiB>" once `ready` holds (at once
+// without one), and ends the event loop.
 class ExposeWatch final : public QObject {
 public:
-    explicit ExposeWatch(QWidget* widget) : QObject(widget), widget_(widget)
+    explicit ExposeWatch(QWidget* widget, std::function<bool()> ready = {})
+        : QObject(widget), widget_(widget), ready_(std::move(ready))
     {
         if (widget->windowHandle() && widget->windowHandle()->isExposed())
             done();
@@ -72,10 +77,20 @@ private:
         reported_ = true;
         std::printf("exposed %lld\n", peak_kib());
         std::fflush(stdout);
-        QCoreApplication::exit(0);
+        // Checked at every turn of the event loop: what is left of start-up runs there.
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] {
+            if (ready_ && !ready_())
+                return;
+            std::printf("ready %lld\n", peak_kib());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+        poll->start(0);
     }
 
     QWidget* widget_;
+    std::function<bool()> ready_;
     bool reported_ = false;
 };
 
@@ -94,7 +109,10 @@ int run_program(int argc, char* argv[], const QString& instance)
     tamsel::StartupPorts ports;
     ports.instance_name = instance;
     ports.critical = tamsel::print_critical;
-    ports.shown = [](QWidget* window) { new ExposeWatch(window); };
+    ports.shown = [](QWidget* window) {
+        auto* main = static_cast<tamsel::Window*>(window);
+        new ExposeWatch(window, [main] { return main->constructed(); });
+    };
     return tamsel::main(argc, argv, ports);
 }
 
@@ -133,9 +151,19 @@ void fill_archive(const QString& home, int records)
 }
 
 struct Run {
-    double ms = -1;         // from start to "exposed"; -1 when the child failed
+    double ms = -1;           // from start to "exposed"; -1 when the child failed
+    double ready_ms = -1;     // from start to "ready": every page built
     long long peak_kib = -1;  // the child's peak resident memory when exposed
+    long long ready_peak_kib = -1;
 };
+
+// The number after `key` on its line in `output`, or -1 while that line is not complete.
+long long field(const QByteArray& output, const QByteArray& key)
+{
+    const qsizetype at = output.indexOf(QByteArray(key + ' '));
+    const qsizetype end = at < 0 ? -1 : output.indexOf('\n', at);
+    return end < 0 ? -1 : output.mid(at + key.size() + 1, end - at - key.size() - 1).toLongLong();
+}
 
 // One child from start to its "exposed" line.
 Run measure(const QStringList& arguments, const QProcessEnvironment& env)
@@ -149,10 +177,14 @@ Run measure(const QStringList& arguments, const QProcessEnvironment& env)
     QByteArray output;
     while (child.waitForReadyRead(60000)) {
         output += child.readAllStandardOutput();
-        const qsizetype at = output.indexOf("exposed ");
-        if (at >= 0 && output.indexOf('\n', at) > at) {
-            run.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            run.peak_kib = output.mid(at + 8, output.indexOf('\n', at) - at - 8).toLongLong();
+        const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (run.ms < 0 && field(output, "exposed") >= 0) {
+            run.ms = now;
+            run.peak_kib = field(output, "exposed");
+        }
+        if (field(output, "ready") >= 0) {
+            run.ready_ms = now;
+            run.ready_peak_kib = field(output, "ready");
             break;
         }
     }
@@ -160,7 +192,7 @@ Run measure(const QStringList& arguments, const QProcessEnvironment& env)
         child.kill();
         child.waitForFinished();
     }
-    if (run.ms < 0)
+    if (run.ms < 0 || run.ready_ms < 0)
         std::fprintf(stderr, "child failed: %s\n", child.readAllStandardError().constData());
     return run;
 }
@@ -196,6 +228,10 @@ int drive(int argc, char* argv[])
     std::vector<double> floor_ms;
     std::vector<double> full_ms;
     std::vector<double> empty_ms;
+    std::vector<double> full_ready_ms;
+    std::vector<double> empty_ready_ms;
+    long long full_ready_peak = 0;
+    long long empty_ready_peak = 0;
     long long full_peak = 0;
     long long empty_peak = 0;
     long long floor_peak = 0;
@@ -210,6 +246,10 @@ int drive(int argc, char* argv[])
             floor_ms.push_back(f.ms);
             full_ms.push_back(p.ms);
             empty_ms.push_back(e.ms);
+            full_ready_ms.push_back(p.ready_ms);
+            empty_ready_ms.push_back(e.ready_ms);
+            full_ready_peak = std::max(full_ready_peak, p.ready_peak_kib);
+            empty_ready_peak = std::max(empty_ready_peak, e.ready_peak_kib);
             floor_peak = std::max(floor_peak, f.peak_kib);
             full_peak = std::max(full_peak, p.peak_kib);
             empty_peak = std::max(empty_peak, e.peak_kib);
@@ -231,6 +271,13 @@ int drive(int argc, char* argv[])
                 p.median / f.median);
     std::printf("ratio with an empty archive: min %.2fx  median %.2fx  (target at most 2x)\n", e.min / f.min,
                 e.median / f.median);
+    // The hidden pages are built right after the first paint; until then input waits.
+    const Stats pr = stats(full_ready_ms);
+    const Stats er = stats(empty_ready_ms);
+    std::printf("every page built, %d records: median %7.1f ms (%.2fx)  peak memory %6.1f MiB\n", kRecords,
+                pr.median, pr.median / f.median, static_cast<double>(full_ready_peak) / 1024.0);
+    std::printf("every page built, empty archive: median %7.1f ms (%.2fx)  peak memory %6.1f MiB\n", er.median,
+                er.median / f.median, static_cast<double>(empty_ready_peak) / 1024.0);
     return 0;
 }
 

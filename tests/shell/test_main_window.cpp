@@ -8,12 +8,14 @@
 #include "core/archive.h"
 #include "core/settings.h"
 #include "forms/window_fit.h"
+#include "scoring/score_store.h"
 #include "shell/main_window.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
@@ -58,6 +60,23 @@ bool drop_urls(QWidget* window, const QList<QUrl>& urls)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &drop);
     return drop.isAccepted();
+}
+
+// Each navigation entry as route, text and section, in display order, and the images of their icons.
+QStringList navigation_entries(const Window& window)
+{
+    QStringList entries;
+    for (const fluent::NavigationItem* item : window.navigationInterface->items())
+        entries << item->routeKey() + u'|' + item->text() + u'|' + QString::number(int(item->position()));
+    return entries;
+}
+
+QList<QImage> navigation_icons(const Window& window)
+{
+    QList<QImage> icons;
+    for (const fluent::NavigationItem* item : window.navigationInterface->items())
+        icons << item->icon().pixmap(QSize(20, 20)).toImage();
+    return icons;
 }
 
 QList<fluent::InfoBar*> bars(const QWidget* window)
@@ -209,6 +228,91 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.navigationInterface->isExpanded());
+    }
+
+    // Start-up's window: the to-do page and the whole navigation first, the other pages right after the first paint.
+    void first_page_first()
+    {
+        QStringList entries;
+        QList<QImage> icons;
+        {
+            const Window whole(home_);
+            entries = navigation_entries(whole);
+            icons = navigation_icons(whole);
+        }
+        QCOMPARE(entries.size(), 8);
+
+        Window window(home_, {}, Window::Construction::FirstPageFirst);
+        QVERIFY(!window.constructed());
+        QCOMPARE(navigation_entries(window), entries);
+        QCOMPARE(navigation_icons(window), icons);
+        QCOMPARE(window.stackedWidget->count(), 1);
+        QCOMPARE(window.stackedWidget->currentWidget(), window.todo_page);
+        QVERIFY(window.navigationInterface->item(u"todoManager"_s)->isSelected());
+        QVERIFY(window.todo_window);
+        QVERIFY(window.class_index);
+        QVERIFY(!window.settings_page());
+        QVERIFY(window.import_workflows().isEmpty());
+        QVERIFY(!window.acceptDrops());
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.constructed());
+        QCOMPARE(navigation_entries(window), entries);
+        QCOMPARE(navigation_icons(window), icons);
+        QCOMPARE(window.stackedWidget->count(), 8);
+        for (const QString& entry : entries)
+            QVERIFY(window.pageOf(entry.section(u'|', 0, 0)));
+        QCOMPARE(window.stackedWidget->currentWidget(), window.todo_page);
+        QVERIFY(window.navigationInterface->item(u"todoManager"_s)->isSelected());
+        QVERIFY(window.acceptDrops());
+        QCOMPARE(window.import_workflows().size(), 3);
+        QCOMPARE(window.active_workflow, window.import_workflows().first());
+        QVERIFY(window.search_view());
+        QVERIFY(window.settings_page());
+        QVERIFY(window.competition_config);
+    }
+
+    // An entry clicked before its page is built builds the pages and shows it.
+    void entry_clicked_before_its_page_exists_data()
+    {
+        QTest::addColumn<QString>("route");
+        for (const char* route : {"classQuery", "archiveSearch", "competitionScores", "activityPhotoArchive",
+                                  "toolSettings"})
+            QTest::newRow(route) << QString::fromLatin1(route);
+    }
+
+    void entry_clicked_before_its_page_exists()
+    {
+        QFETCH(QString, route);
+        Window window(home_, {}, Window::Construction::FirstPageFirst);
+        emit window.navigationInterface->item(route)->clicked();
+        QVERIFY(window.constructed());
+        QVERIFY(window.pageOf(route));
+        QCOMPARE(window.stackedWidget->currentWidget(), window.pageOf(route));
+        QCOMPARE(window.navigationInterface->currentRoute(), route);
+        QCOMPARE(window.stackedWidget->count(), 8);
+    }
+
+    // A page that fails to build after the first paint is reported with the error a whole construction raises.
+    void failure_after_the_first_paint()
+    {
+        QVERIFY(QDir().mkpath(QDir(home_).filePath(tamsel::SCORE_FILE_NAME.toString())));
+        QString raised;
+        try {
+            const Window whole(home_);
+        } catch (const tamsel::Error& e) {
+            raised = e.message();
+        }
+        QVERIFY(!raised.isEmpty());
+
+        Window window(home_, {}, Window::Construction::FirstPageFirst);
+        QStringList reported;
+        window.construction_failed = [&reported](const std::exception& e) { reported << QString::fromUtf8(e.what()); };
+        window.show();
+        QTRY_COMPARE(reported.size(), 1);
+        QCOMPARE(reported.first(), raised);
+        QVERIFY(!window.constructed());
     }
 
     void pages_in_navigation_order()

@@ -7,6 +7,8 @@
 
 #include "core/error.h"
 #include "core/settings.h"
+#include "classes/class_index.h"
+#include "scoring/score_store.h"
 #include "fluent/label.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
@@ -132,6 +134,35 @@ private slots:
         QCOMPARE(reported(program),
                  u"Tamsel无法启动\n请检查配置文件及档案库目录是否可读写。\n\n"_s + reason + u'\n');
         QVERIFY(!QFile::exists(home + u"/settings.tmp"_s));
+    }
+
+    // A database that cannot be opened stops the start with the window's failure message, whether its page is built
+    // before the first paint or right after it.
+    void unusable_database_stops_start_up_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("class index") << tamsel::CLASS_INDEX_FILE_NAME.toString();
+        QTest::newRow("score records") << tamsel::SCORE_FILE_NAME.toString();
+    }
+
+    void unusable_database_stops_start_up()
+    {
+        QFETCH(QString, file);
+        const QString home = local_app_data() + u"/QelvarTamsel"_s;
+        QVERIFY(QDir().mkpath(home + u'/' + file));  // a folder where the database belongs
+        QString reason;
+        try {
+            const tamsel::Window window(home);
+        } catch (const tamsel::Error& e) {
+            reason = e.message();
+        }
+        QVERIFY(!reason.isEmpty());
+
+        QProcess* program = start_program();
+        QVERIFY(program->waitForFinished(kProcessMs));
+        QCOMPARE(program->exitCode(), 1);
+        QCOMPARE(reported(program),
+                 u"Tamsel无法启动\n请检查配置文件及档案库目录是否可读写。\n\n"_s + reason + u'\n');
     }
 
     // The window (start-up's step that can fail) is built whatever keeps the stored class folder from being read.
