@@ -90,7 +90,7 @@ private:
     void updateFrameLayout();
     Qt::Edges edgesAt(const QPoint& pos) const;
 
-    QStringList reserved_;  // routes listed ahead of their pages
+    QStringList reserved_;          // routes listed ahead of their pages
     QWidget* pageFrame_ = nullptr;  // holds the stack; its corner is drawn by an overlay
     QWidget* frameOverlay_ = nullptr;
     bool micaEnabled_ = true;
