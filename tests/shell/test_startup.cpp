@@ -51,6 +51,18 @@ void remove_translations()
     }
 }
 
+// The message of the error that `build` raises; empty when it raises none.
+template <typename Build>
+QString raised_by(Build&& build)
+{
+    try {
+        build();
+    } catch (const tamsel::Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
 bool connect_once(const QString& name)
 {
     QLocalSocket socket;
@@ -120,19 +132,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"theme\": \"dark\",");
         file.close();
-        QString reason;
-        try {
-            tamsel::Settings settings(home);
-        } catch (const tamsel::Error& e) {
-            reason = e.message();
-        }
-        QVERIFY(!reason.isEmpty());
-
-        QProcess* program = start_program();
-        QVERIFY(program->waitForFinished(kProcessMs));
-        QCOMPARE(program->exitCode(), 1);
-        QCOMPARE(reported(program),
-                 u"Tamsel无法启动\n请检查配置文件及档案库目录是否可读写。\n\n"_s + reason + u'\n');
+        expect_window_failure(raised_by([&home] { tamsel::Settings settings(home); }));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!QFile::exists(home + u"/settings.tmp"_s));
     }
 
@@ -150,19 +152,7 @@ private slots:
         QFETCH(QString, file);
         const QString home = local_app_data() + u"/QelvarTamsel"_s;
         QVERIFY(QDir().mkpath(home + u'/' + file));  // a folder where the database belongs
-        QString reason;
-        try {
-            const tamsel::Window window(home);
-        } catch (const tamsel::Error& e) {
-            reason = e.message();
-        }
-        QVERIFY(!reason.isEmpty());
-
-        QProcess* program = start_program();
-        QVERIFY(program->waitForFinished(kProcessMs));
-        QCOMPARE(program->exitCode(), 1);
-        QCOMPARE(reported(program),
-                 u"Tamsel无法启动\n请检查配置文件及档案库目录是否可读写。\n\n"_s + reason + u'\n');
+        expect_window_failure(raised_by([&home] { const tamsel::Window window(home); }));
     }
 
     // The window (start-up's step that can fail) is built whatever keeps the stored class folder from being read.
@@ -271,6 +261,17 @@ private slots:
     }
 
 private:
+    // Runs the program, which must end with 1 after the window's failure message for `reason`.
+    void expect_window_failure(const QString& reason)
+    {
+        QVERIFY(!reason.isEmpty());
+        QProcess* program = start_program();
+        QVERIFY(program->waitForFinished(kProcessMs));
+        QCOMPARE(program->exitCode(), 1);
+        QCOMPARE(reported(program),
+                 u"Tamsel无法启动\n请检查配置文件及档案库目录是否可读写。\n\n"_s + reason + u'\n');
+    }
+
     QString local_app_data() const { return dir_->filePath(u"local"_s); }
     QString temp() const { return dir_->filePath(u"tmp"_s); }
     QString runtime() const { return dir_->filePath(u"runtime"_s); }
