@@ -2,6 +2,8 @@
 // Archive::search alone with the page's arguments, both over the same index of 50,000 records, measured
 // alternately in the same run. Target: the refresh at most 1.3 times the bare search. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/search_page [rounds]
+// The first rounds are printed apart and not counted: while the heap grows to the lists held at once (the page's,
+// its new one and the bare search's), both pay for fresh pages, which says more about the machine than the page.
 
 #include "shell/search_page.h"
 #include "core/archive.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +31,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kRecords = 50000;
+// Rounds until the heap has room for all lists and the allocator's threshold for large blocks has settled.
+constexpr int kWarmUp = 4;
 
 // Just enough of a main window for the page.
 class BenchOwner final : public tamsel::Owner {
@@ -134,7 +139,7 @@ int main(int argc, char* argv[])
 
     std::vector<double> bare;
     std::vector<double> full;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < kWarmUp + rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
         // The page's own query: its default dates and only the texts it reads.
@@ -154,11 +159,18 @@ int main(int argc, char* argv[])
             return 1;
         }
         QApplication::processEvents();  // paint the page between rounds, as the user would see it
+        // The replaced list is freed on a pool thread; the user's next search comes long after it is done.
+        QThreadPool::globalInstance()->waitForDone();
     }
 
+    std::printf("records:               %d\n", kRecords);
+    std::printf("first rounds (search / refresh ms):");
+    for (int round = 0; round < kWarmUp; ++round) std::printf(" %.0f / %.0f", bare[round], full[round]);
+    std::printf("\n");
+    bare.erase(bare.begin(), bare.begin() + kWarmUp);
+    full.erase(full.begin(), full.begin() + kWarmUp);
     const double search_ms = median(bare);
     const double refresh_ms = median(full);
-    std::printf("records:               %d\n", kRecords);
     std::printf("Archive::search:       %.1f ms (median of %d)\n", search_ms, rounds);
     std::printf("SearchPage refresh:    %.1f ms (median of %d)\n", refresh_ms, rounds);
     std::printf("ratio refresh/search:  %.2f (target <= 1.3)\n", refresh_ms / search_ms);

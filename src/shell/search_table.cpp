@@ -2,11 +2,28 @@
 
 #include "shell/search_helpers.h"
 
+#include <QRunnable>
+#include <QThreadPool>
+
 #include <exception>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace tamsel {
+
+namespace {
+
+// A replaced record list, freed on a pool thread: tens of thousands of records cost the GUI thread milliseconds to
+// free, for nothing the user sees.
+class Release final : public QRunnable {
+public:
+    void run() override { std::vector<PhotoRecord>().swap(records); }
+
+    std::vector<PhotoRecord> records;
+};
+
+}  // namespace
 
 SearchTableModel::SearchTableModel(std::vector<PhotoRecord>& records, const QHash<QString, QString>& audit_status,
                                    QObject* parent)
@@ -16,10 +33,19 @@ SearchTableModel::SearchTableModel(std::vector<PhotoRecord>& records, const QHas
 
 void SearchTableModel::set_records(std::vector<PhotoRecord> records)
 {
+    // Made first, so that nothing can fail once the reset has begun.
+    auto release = records_.empty() ? nullptr : std::make_unique<Release>();
     beginResetModel();
+    if (release) {
+        release->records.swap(records_);
+    }
     records_ = std::move(records);
     parsed_.clear();
     endResetModel();
+    if (QThreadPool* pool = release ? QThreadPool::globalInstance() : nullptr) {
+        // The pool deletes the task when it has run, and waits for its tasks when the program ends.
+        pool->start(release.release());
+    }
 }
 
 int SearchTableModel::rowCount(const QModelIndex& parent) const

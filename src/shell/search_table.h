@@ -23,7 +23,8 @@ public:
     SearchTableModel(std::vector<PhotoRecord>& records, const QHash<QString, QString>& audit_status,
                      QObject* parent = nullptr);
 
-    // Replaces the page's records with `records`: one reset of the model, which also clears the current row.
+    // Replaces the page's records with `records`: one reset of the model, which also clears the current row. The
+    // replaced records are freed on a pool thread.
     void set_records(std::vector<PhotoRecord> records);
 
     int rowCount(const QModelIndex& parent = {}) const override;
