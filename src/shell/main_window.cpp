@@ -11,9 +11,8 @@
 #include "shell/settings_page.h"
 
 #include <QCoreApplication>
-#include <QScopeGuard>
-#include <QTimer>
 #include <QDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -67,10 +66,10 @@ Window::~Window() = default;
 
 void Window::finish_construction()
 {
-    if (constructed_ || finishing_)
+    // Once only: a failure halfway leaves pages filed that a second attempt would file again.
+    if (build_started_)
         return;
-    finishing_ = true;
-    const auto done = qScopeGuard([this] { finishing_ = false; });
+    build_started_ = true;
     build_class_query();
     search_page_ = new SearchPage(*this, this);
     search_page_->take_first_search(std::move(first_search_));

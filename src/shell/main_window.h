@@ -50,7 +50,8 @@ public:
                     Construction construction = Construction::Whole);
     ~Window() override;
 
-    // Builds what a first-page-first construction left out; does nothing once built. Every failure propagates.
+    // Builds what a first-page-first construction left out; does nothing after its first call. Every failure
+    // propagates.
     void finish_construction();
     bool constructed() const { return constructed_; }
     // Told of a failure of the construction finished after the first paint (start-up's failure message).
@@ -150,7 +151,7 @@ private:
     SettingsPage* settings_view_ = nullptr;
     std::unique_ptr<FirstSearch> first_search_;  // read while the pages are built, until the search page takes it
     bool constructed_ = false;
-    bool finishing_ = false;
+    bool build_started_ = false;
     bool finish_posted_ = false;
 };
 

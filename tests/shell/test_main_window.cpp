@@ -313,6 +313,11 @@ private slots:
         QTRY_COMPARE(reported.size(), 1);
         QCOMPARE(reported.first(), raised);
         QVERIFY(!window.constructed());
+        // Nothing is built twice: the pages filed before the failure stay as they are.
+        const int pages = window.stackedWidget->count();
+        emit window.navigationInterface->item(u"toolSettings"_s)->clicked();
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(window.stackedWidget->count(), pages);
     }
 
     void pages_in_navigation_order()
