@@ -1,0 +1,206 @@
+#include "platform/win/win_file.h"
+
+#include "platform/win/win_error.h"
+#include "platform/win/win_path.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace tamsel::win {
+
+Handle& Handle::operator=(Handle&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        h_ = other.release();
+    }
+    return *this;
+}
+
+HANDLE Handle::release()
+{
+    return std::exchange(h_, nullptr);
+}
+
+void Handle::reset()
+{
+    if (h_) CloseHandle(std::exchange(h_, nullptr));
+}
+
+namespace {
+
+DWORD last()
+{
+    const DWORD error = GetLastError();
+    return error != 0 ? error : ERROR_GEN_FAILURE;
+}
+
+}  // namespace
+
+DWORD create_file(const std::wstring& path, Creation creation, Sharing sharing, bool hidden, Handle& out)
+{
+    const DWORD share = sharing == Sharing::All ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                                : FILE_SHARE_READ;
+    const HANDLE h = CreateFileW(extended(path).c_str(), GENERIC_WRITE | DELETE, share, nullptr,
+                                 creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS,
+                                 hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last();
+    out = Handle(h);
+    return 0;
+}
+
+DWORD write_all(HANDLE file, const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, p, chunk, &written, nullptr)) return last();
+        if (written == 0) return ERROR_DISK_FULL;
+        p += written;
+        size -= written;
+    }
+    return 0;
+}
+
+DWORD flush(HANDLE file)
+{
+    return FlushFileBuffers(file) ? 0 : last();
+}
+
+DWORD set_hidden(HANDLE file, bool hidden)
+{
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &info, static_cast<DWORD>(sizeof info))) return last();
+    DWORD attributes = hidden ? info.FileAttributes | FILE_ATTRIBUTE_HIDDEN : info.FileAttributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
+    if (attributes == info.FileAttributes) return 0;
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+    FILE_BASIC_INFO change{};  // zero times: left as they are
+    change.FileAttributes = attributes;
+    return SetFileInformationByHandle(file, FileBasicInfo, &change, static_cast<DWORD>(sizeof change)) ? 0 : last();
+}
+
+DWORD rename_open(HANDLE file, const std::wstring& target, bool replace)
+{
+    const std::wstring name = extended(target);
+    const size_t bytes = name.size() * sizeof(wchar_t);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, name.c_str(), bytes + sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) ? 0 : last();
+}
+
+DWORD publish(HANDLE file, const std::wstring& target)
+{
+    if (const DWORD error = set_hidden(file, false); error != 0) return error;
+    const DWORD error = rename_open(file, target, false);
+    if (error != 0) set_hidden(file, true);  // still a temporary
+    return error;
+}
+
+DWORD delete_on_close(HANDLE file)
+{
+    FILE_DISPOSITION_INFO info{TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &info, static_cast<DWORD>(sizeof info)) ? 0 : last();
+}
+
+DWORD delete_file(const std::wstring& path)
+{
+    if (DeleteFileW(extended(path).c_str())) return 0;
+    const DWORD error = last();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+}
+
+bool remove_unowned(const std::wstring& path)
+{
+    const std::wstring name = extended(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    // An owner's handle denies deletion: the call fails with a sharing violation then.
+    return DeleteFileW(name.c_str()) != 0;
+}
+
+DWORD flush_folder(const std::wstring& folder)
+{
+    const HANDLE h = CreateFileW(extended(folder).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = last();
+        // A folder the user may not open for writing: its names are the file system's to keep.
+        return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? 0 : error;
+    }
+    Handle dir(h);
+    if (FlushFileBuffers(dir.get())) return 0;
+    const DWORD error = last();
+    // File systems that cannot flush a folder say so with one of these.
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+        error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE)
+        return 0;
+    return error;
+}
+
+bool wait_a_little(int attempt)
+{
+    // 10, 20, 40, 80, 160, then 230 ms: about a second in 9 waits.
+    static constexpr DWORD kWaits[] = {10, 20, 40, 80, 160, 230, 230, 230, 230};
+    if (attempt < 1 || attempt > static_cast<int>(std::size(kWaits))) return false;
+    Sleep(kWaits[attempt - 1]);
+    return true;
+}
+
+bool held_by_other(DWORD error, const std::wstring& target)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE)
+        return true;
+    if (error != ERROR_ACCESS_DENIED) return false;
+    const DWORD attributes = GetFileAttributesW(extended(target).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+DWORD replace_file(const std::wstring& from, const std::wstring& to, const RetryWait& wait)
+{
+    Handle file;
+    for (int attempt = 1;; ++attempt) {
+        DWORD error = 0;
+        const HANDLE h = CreateFileW(extended(from).c_str(), GENERIC_WRITE | DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = last();
+        } else {
+            file = Handle(h);
+            // A rename keeps the attributes: the temporary's hidden mark must not reach the target.
+            error = set_hidden(file.get(), false);
+            if (error == 0) error = rename_open(file.get(), to, true);
+        }
+        if (error == 0) break;
+        file.reset();
+        if (!held_by_other(error, to)) return error;
+        if (!wait || !wait(attempt)) return ERROR_HELD_BY_OTHER;
+    }
+    // The renamed file through the same handle, then the folder that now names it.
+    if (const DWORD error = flush(file.get()); error != 0) return error;
+    file.reset();
+    return flush_folder(parent_of(to));
+}
+
+DWORD flush_file(const std::wstring& path)
+{
+    const HANDLE h = CreateFileW(extended(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last();
+    Handle file(h);
+    return flush(file.get());
+}
+
+}  // namespace tamsel::win

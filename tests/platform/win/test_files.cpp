@@ -1,0 +1,205 @@
+// Replacing a file another program holds, flushing after the rename, hidden temporaries.
+
+#include "check.h"
+#include "fixture.h"
+
+#include "platform/win/win_error.h"
+#include "platform/win/win_file.h"
+
+using namespace tamsel::win;
+
+namespace {
+
+struct Pair {
+    std::wstring temp;
+    std::wstring target;
+};
+
+// An old target and a new temporary beside it.
+Pair make_pair(const std::wstring& tag, bool hidden_temp = false)
+{
+    const std::wstring dir = wintest::fresh_dir(tag);
+    Pair p{dir + L"\\.设置.tmp", dir + L"\\设置.json"};
+    wintest::write_text(p.target, "old");
+    Handle file;
+    CHECK_EQ(create_file(p.temp, Creation::New, Sharing::All, hidden_temp, file), DWORD{0});
+    CHECK_EQ(write_all(file.get(), "new", 3), DWORD{0});
+    return p;
+}
+
+}  // namespace
+
+TEST_CASE("replace: the plain MoveFileExW fails while another program holds the target")
+{
+    // What the program did before: a spreadsheet program's handle made every save fail at once.
+    const Pair p = make_pair(L"movefile");
+    const HANDLE holder = wintest::hold_open(p.target);
+    const BOOL moved = MoveFileExW(p.temp.c_str(), p.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    const DWORD error = GetLastError();
+    CloseHandle(holder);
+    CHECK(!moved);
+    CHECK(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED);
+    CHECK(held_by_other(error, p.target));
+}
+
+TEST_CASE("replace: a target released within the retries is replaced")
+{
+    const Pair p = make_pair(L"released");
+    HANDLE holder = wintest::hold_open(p.target);
+    int waits = 0;
+    const DWORD error = replace_file(p.temp, p.target, [&](int attempt) {
+        waits = attempt;
+        if (attempt == 2) {
+            CloseHandle(holder);  // the other program lets go during the second wait
+            holder = nullptr;
+        }
+        return true;
+    });
+    if (holder) CloseHandle(holder);
+    CHECK_EQ(error, DWORD{0});
+    CHECK_EQ(waits, 2);
+    CHECK(wintest::read_text(p.target) == "new");
+    CHECK(!wintest::exists(p.temp));
+}
+
+TEST_CASE("replace: a target held throughout gives the held-by-another-program code, old file whole")
+{
+    const Pair p = make_pair(L"held");
+    const HANDLE holder = wintest::hold_open(p.target);
+    int waits = 0;
+    const DWORD error = replace_file(p.temp, p.target, [&](int attempt) {
+        waits = attempt;
+        return attempt < 4;
+    });
+    CHECK_EQ(error, ERROR_HELD_BY_OTHER);
+    CHECK_EQ(waits, 4);
+    CHECK(wintest::read_text(p.target) == "old");
+    CHECK(wintest::read_text(p.temp) == "new");
+    // The real wait gives up after about a second.
+    const ULONGLONG start = GetTickCount64();
+    CHECK_EQ(replace_file(p.temp, p.target), ERROR_HELD_BY_OTHER);
+    const ULONGLONG spent = GetTickCount64() - start;
+    CloseHandle(holder);
+    CHECK(spent >= 500 && spent < 5000);
+    CHECK(wintest::read_text(p.target) == "old");
+}
+
+TEST_CASE("replace: a temporary held by a scanner is waited for too")
+{
+    const Pair p = make_pair(L"source-held");
+    HANDLE holder = CreateFileW(p.temp.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(holder != INVALID_HANDLE_VALUE);
+    const DWORD error = replace_file(p.temp, p.target, [&](int) {
+        CloseHandle(holder);
+        holder = nullptr;
+        return true;
+    });
+    if (holder) CloseHandle(holder);
+    CHECK_EQ(error, DWORD{0});
+    CHECK(wintest::read_text(p.target) == "new");
+}
+
+TEST_CASE("replace: a read-only target or a folder is refused at once, not waited for")
+{
+    // Windows refuses to rename over a read-only file; Wine allows it, so the decision is checked on its own and
+    // the refusal with a folder in the target's place.
+    const Pair p = make_pair(L"readonly");
+    SetFileAttributesW(p.target.c_str(), FILE_ATTRIBUTE_READONLY);
+    CHECK(!held_by_other(ERROR_ACCESS_DENIED, p.target));
+    SetFileAttributesW(p.target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    CHECK(held_by_other(ERROR_ACCESS_DENIED, p.target));
+    CHECK(!held_by_other(ERROR_ACCESS_DENIED, p.target + L".missing"));
+    CHECK(held_by_other(ERROR_SHARING_VIOLATION, p.target + L".missing"));
+    CHECK(held_by_other(ERROR_LOCK_VIOLATION, p.target));
+    CHECK(held_by_other(ERROR_USER_MAPPED_FILE, p.target));
+    CHECK(!held_by_other(ERROR_DISK_FULL, p.target));
+
+    const std::wstring folder = p.target + L".d";
+    CHECK(CreateDirectoryW(folder.c_str(), nullptr));
+    CHECK(!held_by_other(ERROR_ACCESS_DENIED, folder));
+    int waits = 0;
+    const DWORD error = replace_file(p.temp, folder, [&](int) {
+        ++waits;
+        return true;
+    });
+    CHECK(error != 0 && error != ERROR_HELD_BY_OTHER);
+    CHECK_EQ(waits, 0);
+    CHECK(wintest::exists(p.temp));
+}
+
+TEST_CASE("replace: a missing temporary is reported as such")
+{
+    const std::wstring dir = wintest::fresh_dir(L"missing");
+    CHECK_EQ(replace_file(dir + L"\\none.tmp", dir + L"\\x.json", [](int) { return true; }),
+             DWORD{ERROR_FILE_NOT_FOUND});
+}
+
+TEST_CASE("hidden: our temporaries are hidden, the replaced target is not")
+{
+    const Pair p = make_pair(L"hidden", true);
+    CHECK((wintest::attributes(p.temp) & FILE_ATTRIBUTE_HIDDEN) != 0);
+    CHECK_EQ(replace_file(p.temp, p.target), DWORD{0});
+    CHECK((wintest::attributes(p.target) & FILE_ATTRIBUTE_HIDDEN) == 0);
+    CHECK(wintest::read_text(p.target) == "new");
+}
+
+TEST_CASE("hidden: a hidden leftover is emptied by the next hidden creation, not by a plain one")
+{
+    // Why a temporary that a library reopens by name stays visible: a plain CREATE_ALWAYS over a hidden file is
+    // refused.
+    const std::wstring dir = wintest::fresh_dir(L"leftover");
+    const std::wstring temp = dir + L"\\settings.tmp";
+    Handle file;
+    CHECK_EQ(create_file(temp, Creation::Replace, Sharing::All, true, file), DWORD{0});
+    CHECK_EQ(write_all(file.get(), "stale", 5), DWORD{0});
+    file.reset();
+    CHECK_EQ(create_file(temp, Creation::Replace, Sharing::All, true, file), DWORD{0});
+    file.reset();
+    CHECK(wintest::read_text(temp).empty());
+    // Windows refuses a plain CREATE_ALWAYS over a hidden file (ERROR_ACCESS_DENIED); Wine does not, so that is
+    // not checked here.
+    CHECK_EQ(create_file(temp, Creation::New, Sharing::All, true, file), DWORD{ERROR_FILE_EXISTS});
+}
+
+TEST_CASE("owned: a held temporary cannot be swept; published, it shows under its final name")
+{
+    const std::wstring dir = wintest::fresh_dir(L"owned");
+    const std::wstring part = dir + L"\\.0123-42.part";
+    const std::wstring final_name = dir + L"\\2026-03-01_寝室_检查照片_v01.jpg";
+    Handle file;
+    CHECK_EQ(create_file(part, Creation::New, Sharing::ReadOnly, true, file), DWORD{0});
+    CHECK((wintest::attributes(part) & FILE_ATTRIBUTE_HIDDEN) != 0);
+    CHECK(!remove_unowned(part));
+    CHECK_EQ(write_all(file.get(), "jpeg", 4), DWORD{0});
+    CHECK_EQ(flush(file.get()), DWORD{0});
+    CHECK_EQ(publish(file.get(), final_name), DWORD{0});
+    CHECK((wintest::attributes(final_name) & FILE_ATTRIBUTE_HIDDEN) == 0);
+    CHECK(!remove_unowned(final_name));  // still held under the new name
+    // Never over an existing entry; the file stays a hidden temporary then.
+    const std::wstring other = dir + L"\\.other.part";
+    Handle second;
+    CHECK_EQ(create_file(other, Creation::New, Sharing::ReadOnly, true, second), DWORD{0});
+    const DWORD clash = publish(second.get(), final_name);
+    CHECK(clash == ERROR_ALREADY_EXISTS || clash == ERROR_FILE_EXISTS);
+    CHECK((wintest::attributes(other) & FILE_ATTRIBUTE_HIDDEN) != 0);
+    CHECK_EQ(delete_on_close(second.get()), DWORD{0});
+    second.reset();
+    CHECK(!wintest::exists(other));
+    file.reset();
+    CHECK(wintest::read_text(final_name) == "jpeg");
+    CHECK(remove_unowned(part) == false);  // gone already
+    wintest::write_text(part, "left by a killed writer");
+    CHECK(remove_unowned(part));
+    CHECK(!remove_unowned(dir));  // a folder is never swept
+}
+
+TEST_CASE("flush: the file's handle after the rename, then its folder")
+{
+    const std::wstring dir = wintest::fresh_dir(L"flush");
+    CHECK_EQ(flush_folder(dir), DWORD{0});
+    const DWORD missing = flush_folder(dir + L"\\none");
+    CHECK(missing == ERROR_FILE_NOT_FOUND || missing == ERROR_PATH_NOT_FOUND);
+    CHECK_EQ(flush_file(dir + L"\\none"), DWORD{ERROR_FILE_NOT_FOUND});
+    CHECK_EQ(delete_file(dir + L"\\none"), DWORD{0});
+}

@@ -1,0 +1,85 @@
+// One instance per user and session.
+
+#include "check.h"
+
+#include "platform/win/win_instance.h"
+
+#include <process.h>
+
+using namespace tamsel::win;
+
+namespace {
+
+// Runs `body` on a thread of its own and waits for it: mutex ownership belongs to a thread.
+template <typename F>
+void on_other_thread(F body)
+{
+    struct Call {
+        F* f;
+        static unsigned __stdcall run(void* p)
+        {
+            (*static_cast<Call*>(p)->f)();
+            return 0;
+        }
+    } call{&body};
+    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Call::run, &call, 0, nullptr));
+    CHECK(thread != nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+}  // namespace
+
+TEST_CASE("instance: the name carries a digest of the user and the session")
+{
+    const std::wstring base = L"Qelvar.Tamsel.SingleInstance.v1";
+    const std::wstring a = instance_name_for(base, L"S-1-5-21-100-200-300-1001", 1);
+    CHECK_TEXT(a, instance_name_for(base, L"S-1-5-21-100-200-300-1001", 1));
+    CHECK(a != instance_name_for(base, L"S-1-5-21-100-200-300-1002", 1));
+    CHECK(a != instance_name_for(base, L"S-1-5-21-100-200-300-1001", 2));
+    CHECK(a.rfind(base + L".", 0) == 0);
+    CHECK(a.size() == base.size() + 1 + 16 + 1 + 1);
+    CHECK(a.find(L"S-1-5") == std::wstring::npos);
+    const std::wstring own = instance_name(base);
+    CHECK(own.rfind(base + L".", 0) == 0 && own != base);
+}
+
+TEST_CASE("instance: a second take of the mutex in the same session fails while the owner lives")
+{
+    const std::wstring name = instance_name(L"Tamsel.Test.Instance." + std::to_wstring(GetCurrentProcessId()));
+    InstanceMutex owner;
+    CHECK(owner.take(name) == Ownership::Owner);
+    Ownership second = Ownership::Failed;
+    on_other_thread([&] {
+        InstanceMutex other;
+        second = other.take(name);
+    });
+    CHECK(second == Ownership::Taken);
+    // Another user's name is another mutex.
+    on_other_thread([&] {
+        InstanceMutex other;
+        second = other.take(instance_name_for(L"Tamsel.Test.Instance", L"S-1-5-21-9-9-9-1234", 1));
+    });
+    CHECK(second == Ownership::Owner);
+    owner.release();
+    on_other_thread([&] {
+        InstanceMutex other;
+        second = other.take(name);
+    });
+    CHECK(second == Ownership::Owner);
+}
+
+TEST_CASE("instance: an owner that ended without letting go leaves the mutex to the next start")
+{
+    const std::wstring name = instance_name(L"Tamsel.Test.Abandoned." + std::to_wstring(GetCurrentProcessId()));
+    HANDLE kept = nullptr;
+    on_other_thread([&] {
+        // The owner's thread ends holding the mutex; a looker's handle keeps the object alive meanwhile.
+        auto* owner = new InstanceMutex;
+        CHECK(owner->take(name) == Ownership::Owner);
+        kept = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+    });
+    InstanceMutex next;
+    CHECK(next.take(name) == Ownership::Owner);
+    CloseHandle(kept);
+}
