@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "platform/platform.h"
 #include "xlsx/dates.h"
 #include "xlsx/workbook.h"
 
@@ -26,20 +27,12 @@ namespace {
 
 fs::path to_fs(const QString& s)
 {
-#ifdef Q_OS_WIN
-    return fs::path(s.toStdWString());
-#else
-    return fs::path(s.toStdString());
-#endif
+    return platform::fs_path(s);
 }
 
 QString from_fs(const fs::path& p)
 {
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(p.wstring());
-#else
-    return QString::fromStdString(p.string());
-#endif
+    return platform::from_fs_path(p);
 }
 
 struct Entry {
@@ -54,10 +47,10 @@ std::vector<Entry> list_folder(const QString& folder)
 {
     std::error_code ec;
     fs::directory_iterator it(to_fs(folder), ec);
-    if (ec) files::throw_system_error(ec.value(), folder);
+    if (ec) files::throw_system_error(ec, folder);
     std::vector<Entry> out;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) files::throw_system_error(ec.value(), folder);
+        if (ec) files::throw_system_error(ec, folder);
         Entry e;
         e.name = from_fs(it->path().filename());
         e.path = folder + u'/' + e.name;
@@ -67,7 +60,7 @@ std::vector<Entry> list_folder(const QString& folder)
         e.is_file = !kind_ec && fs::is_regular_file(st);
         out.push_back(std::move(e));
     }
-    if (ec) files::throw_system_error(ec.value(), folder);
+    if (ec) files::throw_system_error(ec, folder);
     return out;
 }
 
@@ -227,7 +220,7 @@ qint64 mtime_ns(const QString& path)
 {
     std::error_code ec;
     const fs::file_time_type t = fs::last_write_time(to_fs(path), ec);
-    if (ec) files::throw_system_error(ec.value(), path);
+    if (ec) files::throw_system_error(ec, path);
     const auto sys = std::chrono::file_clock::to_sys(t);
     return std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
 }

@@ -12,17 +12,6 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef Q_OS_WIN
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -42,16 +31,6 @@ QString from_path(const fs::path& p)
     return QDir::fromNativeSeparators(QString::fromStdU16String(p.u16string()));
 }
 
-// The errno-style or Windows code of the last failed call of the C run-time on this platform.
-int last_error()
-{
-#ifdef Q_OS_WIN
-    return static_cast<int>(GetLastError());
-#else
-    return errno;
-#endif
-}
-
 // For conditions we detect ourselves: the portable text of a generic error.
 [[noreturn]] void throw_errc(std::errc e, const QString& path)
 {
@@ -61,97 +40,37 @@ int last_error()
     throw FileError(text);
 }
 
-[[noreturn]] void throw_ec(const std::error_code& ec, const QString& path)
-{
-    // std::error_code from std::filesystem carries the system's own value (errno, or GetLastError on Windows).
-    throw_system_error(ec.value(), path);
-}
-
-// A file opened by ourselves with a plain descriptor, so fsync can be checked. Errors name `shown` (default: the
-// file itself): a temporary's errors are reported for the file it is to become.
+// A file opened by ourselves, so every write and the flush can be checked. Errors name `shown` (default: the file
+// itself): a temporary's errors are reported for the file it is to become. `hidden`: a temporary that nobody reopens
+// by name.
 class RawFile final {
 public:
-    RawFile(const QString& path, bool exclusive, const QString& shown = {}) : path_(shown.isEmpty() ? path : shown)
+    RawFile(const QString& path, bool exclusive, const QString& shown = {}, bool hidden = false)
+        : path_(shown.isEmpty() ? path : shown)
     {
-#ifdef Q_OS_WIN
-        const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (exclusive ? _O_EXCL : _O_TRUNC);
-        const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
-        const errno_t rc = _wsopen_s(&fd_, native.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
-        if (rc != 0) {
-            fd_ = -1;
-            throw_error(last_error());
-        }
-#else
-        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-        const QByteArray native = QFile::encodeName(path);
-        do {
-            fd_ = ::open(native.constData(), flags, 0666);
-        } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) throw_error(errno);
-#endif
-    }
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
-    ~RawFile()
-    {
-        close_quietly();
+        const auto creation = exclusive ? platform::OutputFile::Creation::New : platform::OutputFile::Creation::Replace;
+        check(file_.open(path, creation, hidden));
     }
 
     void write(QByteArrayView data)
     {
-        const char* p = data.data();
-        qsizetype left = data.size();
-        while (left > 0) {
-#ifdef Q_OS_WIN
-            const unsigned int chunk = static_cast<unsigned int>(std::min<qsizetype>(left, 1 << 30));
-            const int n = _write(fd_, p, chunk);
-#else
-            const ssize_t n = ::write(fd_, p, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
-#endif
-            if (n < 0) {
-                const int error = last_error();
-#ifndef Q_OS_WIN
-                if (error == EINTR) continue;
-#endif
-                throw_error(error);
-            }
-            p += n;
-            left -= n;
-        }
+        check(file_.write(data.data(), data.size()));
     }
 
     void sync_and_close()
     {
-        if (const int error = platform::sync_fd(fd_); error != 0) throw_error(error);
-        const int fd = std::exchange(fd_, -1);
-#ifdef Q_OS_WIN
-        if (_close(fd) != 0) throw_error(last_error());
-#else
-        // A failed close can report a delayed write error; EINTR leaves the state unknown, so it counts too.
-        if (::close(fd) != 0) throw_error(errno);
-#endif
+        check(file_.sync());
+        check(file_.close());
     }
 
 private:
-    [[noreturn]] void throw_error(int error)
+    void check(const std::error_code& error) const
     {
-        throw_system_error(error, path_);
-    }
-
-    void close_quietly()
-    {
-        if (fd_ >= 0) {
-#ifdef Q_OS_WIN
-            _close(fd_);
-#else
-            ::close(fd_);
-#endif
-            fd_ = -1;
-        }
+        if (error) throw_system_error(error, path_);
     }
 
     QString path_;
-    int fd_ = -1;
+    platform::OutputFile file_;
 };
 
 void remove_quietly(const QString& path)
@@ -167,9 +86,9 @@ QString resolve(const QString& path)
     if (path.isEmpty()) return {};
     std::error_code ec;
     const fs::path absolute = fs::absolute(to_path(path), ec);
-    if (ec) throw_ec(ec, path);
+    if (ec) throw_system_error(ec, path);
     const fs::path resolved = fs::weakly_canonical(absolute, ec);
-    if (ec) throw_ec(ec, path);
+    if (ec) throw_system_error(ec, path);
     QString out = from_path(resolved);
     // weakly_canonical keeps a trailing separator of the input ("/a/b/"); a folder is named without it.
     while (out.size() > 1 && out.endsWith(u'/') && !out.endsWith(u":/")) out.chop(1);
@@ -180,7 +99,7 @@ void make_dirs(const QString& path)
 {
     std::error_code ec;
     fs::create_directories(to_path(path), ec);
-    if (ec) throw_ec(ec, path);
+    if (ec) throw_system_error(ec, path);
     // create_directories reports no error for a file in the way on some library versions.
     if (!fs::is_directory(to_path(path), ec)) throw_errc(std::errc::not_a_directory, path);
 }
@@ -192,25 +111,32 @@ QString system_error_text(int error_code)
 
 void sync_file(QFile& file)
 {
-    if (const int error = platform::sync_fd(file.handle()); error != 0) throw_system_error(error, file.fileName());
+    if (const std::error_code error = platform::sync_file(file)) throw_system_error(error, file.fileName());
 }
 
 void sync_folder(const QString& folder)
 {
-    if (const int error = platform::sync_dir(folder); error != 0) throw_system_error(error, folder);
+    if (const std::error_code error = platform::sync_dir(folder)) throw_system_error(error, folder);
 }
 
 void throw_system_error(int error_code, const QString& path)
 {
-    const QString text = platform::system_error_text(error_code) + u": "_s + QDir::toNativeSeparators(path);
-    if (platform::is_missing_error(error_code)) throw MissingFileError(text);
+    throw_system_error(platform::errno_error(error_code), path);
+}
+
+void throw_system_error(const std::error_code& error, const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (platform::is_in_use(error)) throw FileError(u"文件正被其他程序打开，请关闭后重试："_s + shown);
+    const QString text = platform::error_text(error) + u": "_s + shown;
+    if (platform::is_missing(error)) throw MissingFileError(text);
     throw FileError(text);
 }
 
 void replace_file(const QString& from, const QString& to)
 {
-    if (const int error = platform::rename_over(from, to); error != 0) {
-        const bool source_missing = platform::is_missing_error(error) && !QFileInfo::exists(from);
+    if (const std::error_code error = platform::rename_over(from, to)) {
+        const bool source_missing = platform::is_missing(error) && !QFileInfo::exists(from);
         throw_system_error(error, source_missing ? from : to);
     }
     sync_folder(QFileInfo(to).absolutePath());
@@ -220,7 +146,7 @@ Kind status(const QString& path)
 {
     std::error_code ec;
     const fs::file_status st = fs::status(to_path(path), ec);
-    if (ec && st.type() != fs::file_type::not_found) throw_ec(ec, path);
+    if (ec && st.type() != fs::file_type::not_found) throw_system_error(ec, path);
     switch (st.type()) {
         case fs::file_type::not_found:
             return Kind::Missing;
@@ -275,12 +201,12 @@ void write_atomic(const QString& path, QByteArrayView data, const QString& temp_
     const QString temp = temp_path.isEmpty() ? path + u".tmp"_s : temp_path;
     bool opened = false;
     try {
-        RawFile file(temp, false, path);
+        RawFile file(temp, false, path, true);
         opened = true;
         file.write(data);
         file.sync_and_close();
-        if (const int error = platform::rename_over(temp, path); error != 0) throw_system_error(error, path);
-        if (const int error = platform::sync_dir(QFileInfo(path).absolutePath()); error != 0)
+        if (const std::error_code error = platform::rename_over(temp, path)) throw_system_error(error, path);
+        if (const std::error_code error = platform::sync_dir(QFileInfo(path).absolutePath()))
             throw_system_error(error, path);
     } catch (...) {
         // Only a file we opened is ours to remove: a folder of that name, for one, is not.
@@ -303,14 +229,7 @@ void write_new(const QString& path, QByteArrayView data)
 
 QString temp_file_name(const QString& file_name, const QString& tag)
 {
-    // The file system's unit: bytes of the encoded name here, UTF-16 units on Windows.
-    const auto length = [](const QString& name) {
-#ifdef Q_OS_WIN
-        return name.size();
-#else
-        return QFile::encodeName(name).size();
-#endif
-    };
+    const auto length = [](const QString& name) { return platform::file_name_units(name); };
     constexpr qsizetype kNameMax = 255;
     const QString tail = u"."_s + tag + u".tmp"_s;
     QString kept = file_name;
@@ -349,7 +268,8 @@ AtomicReplace::~AtomicReplace()
 void AtomicReplace::write(QByteArrayView data)
 {
     try {
-        RawFile file(temp_, false, target_);
+        // Filled by us alone: hidden from here on (a library that reopens the name would be refused a hidden file).
+        RawFile file(temp_, false, target_, true);
         file.write(data);
         file.sync_and_close();
     } catch (...) {
@@ -363,27 +283,12 @@ void AtomicReplace::commit()
 {
     try {
         // The writer closed its file; open it again only to sync what it wrote.
-#ifdef Q_OS_WIN
-        int fd = -1;
-        const std::wstring native = QDir::toNativeSeparators(temp_).toStdWString();
-        if (_wsopen_s(&fd, native.c_str(), _O_RDWR | _O_BINARY, _SH_DENYNO, 0) != 0)
-            throw_system_error(last_error(), target_);
-        const int error = platform::sync_fd(fd);
-        _close(fd);
-#else
-        const QByteArray native = QFile::encodeName(temp_);
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw_system_error(errno, target_);
-        const int error = platform::sync_fd(fd);
-        ::close(fd);
-#endif
-        if (error != 0) throw_system_error(error, target_);
-        if (const int rename_error = platform::rename_over(temp_, target_); rename_error != 0)
-            throw_system_error(rename_error, target_);
+        if (const std::error_code error = platform::sync_path(temp_)) throw_system_error(error, target_);
+        if (const std::error_code error = platform::rename_over(temp_, target_)) throw_system_error(error, target_);
         committed_ = true;
         // The target is the new file now; only a synced folder makes that last.
-        if (const int sync_error = platform::sync_dir(QFileInfo(target_).absolutePath()); sync_error != 0)
-            throw_system_error(sync_error, target_);
+        if (const std::error_code error = platform::sync_dir(QFileInfo(target_).absolutePath()))
+            throw_system_error(error, target_);
     } catch (...) {
         if (!committed_) remove_quietly(temp_);
         committed_ = true;  // nothing left to remove

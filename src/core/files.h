@@ -9,6 +9,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <system_error>
+
 class QFile;
 
 namespace tamsel::files {
@@ -21,12 +23,16 @@ QString resolve(const QString& path);
 // access throws FileError with the system's text.
 void make_dirs(const QString& path);
 
-// The system's text for an errno (Windows: GetLastError) value.
+// The system's text for a C run-time errno value.
 QString system_error_text(int error_code);
 
 // Throws MissingFileError for ENOENT/ENOTDIR (Windows: file/path not found), FileError otherwise;
-// text: system text, ": ", native path.
+// text: system text, ": ", native path. `error_code` is a C run-time errno value.
 [[noreturn]] void throw_system_error(int error_code, const QString& path);
+
+// The same for an error of any category, each read as what it is. A file that another program held through every
+// retry of a replacement (Windows) gives FileError "文件正被其他程序打开，请关闭后重试：<path>".
+[[noreturn]] void throw_system_error(const std::error_code& error, const QString& path);
 
 // Atomic rename of `from` over an existing `to`, then fsync of the folder. Throws FileError (MissingFileError,
 // naming `from`, when `from` is missing) with the system's text.
@@ -49,7 +55,8 @@ QByteArray read_all(const QString& path);
 // rely on it. Throws FileError with the system's text and the file's name.
 void sync_file(QFile& file);
 
-// Makes the names in `folder` durable (fsync of the folder; nothing on Windows, where NTFS journals names).
+// Makes the names in `folder` durable (fsync of the folder; Windows: the folder is flushed where the file system
+// allows it).
 // Throws FileError with the system's text and the folder.
 void sync_folder(const QString& folder);
 

@@ -5,9 +5,14 @@
 // releases what it owned; its leftovers then count as unowned.
 //
 // Linux: an exclusive flock on the open file (per open file, so threads of one process exclude each other too).
-// Windows: the handle shares read access only, so nobody can delete or rename the file while it is open.
+// Windows: the handle shares read access only, so nobody can delete or rename the file while it is open; the file
+// is hidden until it is renamed.
+
+#include "platform/platform.h"
 
 #include <QString>
+
+#include <system_error>
 
 namespace tamsel {
 
@@ -37,12 +42,10 @@ public:
     void close();
 
 private:
+    static void check(const std::error_code& error, const QString& path);
+
     QString path_;
-#ifdef Q_OS_WIN
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    platform::OwnedHandle handle_;
 };
 
 // Removes `path` when it is a regular file that no OwnedFile holds open, in any process. False when it is owned,

@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "core/update_config.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +25,6 @@ const QString OLD_CATEGORY = u"寝室三项竞赛"_s;
 const QString NEW_CATEGORY = u"三项竞赛"_s;
 const QString OLD_TYPE = u"寝室三项竞赛记录表"_s;
 const QString NEW_TYPE = u"三项竞赛记录表"_s;
-
-#ifdef Q_OS_WIN
-constexpr QByteArrayView NEWLINE = "\r\n";
-#else
-constexpr QByteArrayView NEWLINE = "\n";
-#endif
 
 [[noreturn]] void malformed(const QString& what)
 {
@@ -160,7 +155,7 @@ void Settings::save()
 {
     const QString temp = temporary_for(path);
     remove_stale_temporary(temp);  // a read-only leftover would block the write
-    files::write_atomic(path, json::write_indented(json::Value(data), NEWLINE), temp);
+    files::write_atomic(path, json::write_indented(json::Value(data), platform::line_end()), temp);
 }
 
 }  // namespace tamsel

@@ -1,5 +1,7 @@
 #include "fluent/theme.h"
 
+#include "platform/platform.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -118,12 +120,8 @@ void applyPalette(bool dark)
 QFont applicationFont()
 {
     QFont font = QApplication::font();
-#ifdef Q_OS_WIN
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Microsoft YaHei UI")});
-#else
-    const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    font.setFamilies({system, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
-#endif
+    font.setFamilies(
+        tamsel::platform::ui_font_families(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()));
     font.setPixelSize(14);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;

@@ -1,14 +1,28 @@
 #pragma once
 
-// Everything that exists only on Windows, behind small functions. The Linux branch is what runs and is tested
-// here; the Windows branch must compile there.
+// Everything that differs between Windows and the other systems, behind small functions. platform_win.cpp passes
+// the calls to the Windows layer (src/platform/win, plain C++, tested under Wine); platform_posix.cpp is what runs
+// and is tested here. Errors are std::error_code: a C run-time errno in the generic category, a native code (errno
+// here, GetLastError on Windows) in the system category; each is formatted by its own category.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <system_error>
+
+class QFile;
 
 namespace tamsel::platform {
+
+// ---- identity ----------------------------------------------------------------------------------------------------
 
 // SetCurrentProcessExplicitAppUserModelID on Windows (call before the application object exists); no-op elsewhere.
 void set_app_user_model_id(const QString& id);
@@ -24,6 +38,134 @@ std::optional<QString> installed_version(const QString& app_id);
 // The build's own version (major.minor.patch).
 QString build_version();
 
+// The font families of the user interface, first choice first: Segoe UI and Microsoft YaHei UI on Windows; elsewhere
+// the desktop's own `system_family`, then the common Chinese fonts.
+QStringList ui_font_families(const QString& system_family);
+
+// Starts `program` with no arguments, detached. False when it could not be started.
+bool start_detached(const QString& program);
+
+// ---- errors ------------------------------------------------------------------------------------------------------
+
+// A C run-time errno value as an error code (generic category).
+std::error_code errno_error(int value);
+
+// The system's text for an error, read by its category (Windows: in the user's language, errno values through the
+// matching Win32 code).
+QString error_text(const std::error_code& error);
+
+// True for "does not exist" (ENOENT, ENOTDIR; Windows also: file or path not found).
+bool is_missing(const std::error_code& error);
+
+// True when another program held the file through every retry of a replacement (Windows only).
+bool is_in_use(const std::error_code& error);
+
+// The same for a C run-time errno value.
+QString system_error_text(int errno_value);
+bool is_missing_error(int errno_value);
+
+// ---- paths -------------------------------------------------------------------------------------------------------
+
+// Qt::CaseInsensitive on Windows only.
+Qt::CaseSensitivity path_case();
+
+// Paths for std::filesystem and back ('/' separators).
+std::filesystem::path fs_path(const QString& path);
+QString from_fs_path(const std::filesystem::path& path);
+
+// The length of a file name in the file system's unit: bytes of the encoded name here, UTF-16 units on Windows.
+qsizetype file_name_units(const QString& name);
+
+// A path for a C library that takes narrow paths (the workbook writer): the local encoding here; UTF-8 with '\'
+// on Windows, where the program's manifest makes UTF-8 the code page of narrow calls.
+QByteArray narrow_path(const QString& path);
+
+// The longest path (in the unit of file_name_units) that a C library taking narrow paths can open; the program's own
+// calls have no such limit.
+qsizetype narrow_path_limit();
+
+// fopen for reading through the system's own wide or narrow call; null with errno set on failure.
+std::FILE* open_for_reading(const QString& path);
+
+// The line end of text files the user may open (CR LF on Windows).
+QByteArrayView line_end();
+
+// ---- files we write ----------------------------------------------------------------------------------------------
+
+// A file this program writes itself, with every write and the flush checked.
+class OutputFile final {
+public:
+    enum class Creation {
+        New,      // fails when the name exists (also a link)
+        Replace,  // empties a file of that name, or makes it
+    };
+
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // closes without a report
+
+    // `hidden`: a temporary of ours that nobody else reopens by name; Windows hides it from the file manager and
+    // from sync clients.
+    std::error_code open(const QString& path, Creation creation, bool hidden);
+    std::error_code write(const char* data, qint64 size);
+    std::error_code sync();
+    // Reports a delayed write error too.
+    std::error_code close();
+    bool is_open() const { return handle_ != kClosed; }
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed;
+};
+
+// Flushes an existing file, written by someone else and closed, to the device.
+std::error_code sync_path(const QString& path);
+
+// Flushes an open QFile's data to the device (fsync; Windows: FlushFileBuffers).
+std::error_code sync_file(QFile& file);
+
+// Makes the names in a folder durable (fsync of the folder; Windows: FlushFileBuffers of the folder where the file
+// system allows it, else nothing).
+std::error_code sync_dir(const QString& dir);
+
+// Atomic replacement of `to` by `from`. Windows: waits about a second for another program's handle on either file
+// (is_in_use() after that), clears the temporary's hidden mark, and flushes the renamed file and its folder.
+// Elsewhere rename(); the folder is the caller's to sync.
+std::error_code rename_over(const QString& from, const QString& to);
+
+// ---- files owned while they are written ----------------------------------------------------------------------------
+
+// A file created exclusively and held so that a clean-up in another thread or process never takes it away: an
+// exclusive flock here, a handle that shares reading only on Windows (where the file is also hidden until renamed).
+class OwnedHandle final {
+public:
+    OwnedHandle() = default;
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle();
+
+    std::error_code create(const QString& path);
+    std::error_code write(const char* data, qint64 size);
+    std::error_code sync();
+    // Renames the open file from `from` to `to`, never over an existing entry.
+    std::error_code rename_new(const QString& from, const QString& to);
+    // Removes the file (named `path`) and closes it; a name already gone counts as removed.
+    std::error_code remove(const QString& path);
+    void close();
+    bool is_open() const { return handle_ != kClosed; }
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed;
+};
+
+// Removes `path` when it is a regular file that no OwnedHandle holds open, in any process. False when it is owned,
+// gone, not a regular file or cannot be removed.
+bool remove_unowned(const QString& path);
+
+// ---- private folders ---------------------------------------------------------------------------------------------
+
 // A folder that must stay the current user's alone (where a verified installer waits to be started).
 enum class PrivateDir {
     Ok,       // a real folder, owned by the current user, not writable by anyone else
@@ -33,7 +175,7 @@ enum class PrivateDir {
 };
 struct PrivateDirStatus {
     PrivateDir state = PrivateDir::Failed;
-    int error = 0;
+    std::error_code error;
 };
 
 // Judges `path` itself, never what a link there points to. Windows: the owner must be the current user (or the
@@ -41,32 +183,54 @@ struct PrivateDirStatus {
 // SYSTEM, the Administrators and CREATOR OWNER.
 PrivateDirStatus private_dir_status(const QString& path);
 
-// Creates the folder `path` (its parent must exist) with access for the owner only: mode 0700 whatever the umask
-// (Windows: the access of the parent, which for the per-user temporary folder is the user's own). Returns 0 or the
-// system's error code; an existing name gives the code for "exists".
-int create_private_dir(const QString& path);
+// Creates the folder `path` (its parent must exist) with access for the owner only: mode 0700 whatever the umask;
+// Windows: an access list of its own (the user, SYSTEM, the Administrators), protected from the parent's entries.
+// An existing name gives the code for "exists".
+std::error_code create_private_dir(const QString& path);
 
-// Qt::CaseInsensitive on Windows only.
-Qt::CaseSensitivity path_case();
+// Windows: gives a folder the user owns that access list again, whatever it had or inherited. Elsewhere nothing is
+// changed (operation_not_supported).
+std::error_code repair_private_dir(const QString& path);
 
-// Atomic rename of `from` over an existing `to` (MoveFileExW with REPLACE_EXISTING and WRITE_THROUGH on Windows);
-// returns 0 or the system's error code.
-int rename_over(const QString& from, const QString& to);
+// ---- one instance ------------------------------------------------------------------------------------------------
 
-// fsync of an open file descriptor (Windows: FlushFileBuffers of the CRT handle); returns 0 or the error code.
-int sync_fd(int fd);
+// The local server name for `base`: on Windows with a digest of the user and the logon session added, so that
+// users sharing a machine never meet; elsewhere `base` itself.
+QString instance_name(const QString& base);
 
-// fsync of a folder, so that a new or renamed name in it survives a power cut (Windows: nothing, NTFS journals
-// names); returns 0 or the error code.
-int sync_dir(const QString& dir);
+// Which process of one user and session owns the instance (Windows: a named mutex in the session's namespace,
+// taken before the server is probed). Elsewhere every take succeeds and the local server alone decides.
+class InstanceLock final {
+public:
+    enum class State { Owner, Taken, Failed };
 
-// The system's text for an errno value (Windows: a GetLastError value).
-QString system_error_text(int error_code);
+    InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    ~InstanceLock();  // releases
 
-// True for the codes that mean "does not exist" (ENOENT, ENOTDIR; Windows: file or path not found).
-bool is_missing_error(int error_code);
+    State take(const QString& name);
+    std::error_code error() const { return error_; }
 
-// Starts `program` with no arguments, detached. False when it could not be started.
-bool start_detached(const QString& program);
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+    std::error_code error_;
+};
+
+// ---- C run-time --------------------------------------------------------------------------------------------------
+
+// Makes this thread format numbers with a '.' while it lives, whatever locale the process set.
+class CNumericScope final {
+public:
+    CNumericScope();
+    ~CNumericScope();
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
 
 }  // namespace tamsel::platform

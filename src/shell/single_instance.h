@@ -1,7 +1,11 @@
 #pragma once
 
-// Keeps one desktop instance and forwards repeat launches to its window. A bare connection to the server name is
-// the whole request: nothing is written or read.
+// Keeps one desktop instance per user and session and forwards repeat launches to its window. A bare connection to
+// the server name is the whole request: nothing is written or read. On Windows the name carries a digest of the
+// user and the logon session, and a named mutex of the session, taken before the server is probed, decides which
+// of two processes starting at once owns the instance.
+
+#include "platform/platform.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -13,12 +17,14 @@ class QObject;
 
 namespace tamsel {
 
-// Fixed: no part depends on the user, the logon or the installation folder.
+// The base of the server name; platform::instance_name() adds the user and the session where names are shared by
+// every user of the machine (Windows).
 inline constexpr char16_t INSTANCE_NAME[] = u"Qelvar.Tamsel.SingleInstance.v1";
 
 class SingleInstance final {
 public:
-    // The server is a Qt child of `app` and outlives the guard; it does not listen until start().
+    // The server is a Qt child of `app` and outlives the guard; it does not listen until start(). The server name is
+    // platform::instance_name(name).
     explicit SingleInstance(QObject* app, const QString& name = QString::fromUtf16(INSTANCE_NAME));
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -36,10 +42,12 @@ public:
     bool activation_pending() const { return activation_pending_; }
 
 private:
-    bool notify_owner() const;
+    bool notify_owner(QString* error = nullptr) const;
+    bool probe_with_retries(QString* error) const;
     void accept_connections();
 
     QString name_;
+    platform::InstanceLock lock_;
     QLocalServer* server_;
     QMetaObject::Connection accept_;
     std::function<void()> activation_handler_;

@@ -55,7 +55,7 @@ void remove_if_exists(const QString& path)
 {
     std::error_code ec;
     std::filesystem::remove(fs_path(path), ec);
-    if (ec) files::throw_system_error(ec.value(), path);
+    if (ec) files::throw_system_error(ec, path);
 }
 
 QString size_mismatch(const QString& expected, qint64 actual)
@@ -73,9 +73,12 @@ void require_private_dir(const QString& dir, bool create)
     platform::PrivateDirStatus status = platform::private_dir_status(dir);
     if (status.state == platform::PrivateDir::Missing && create) {
         files::make_dirs(QFileInfo(dir).absolutePath());
-        const int error = platform::create_private_dir(dir);
+        const std::error_code error = platform::create_private_dir(dir);
         status = platform::private_dir_status(dir);  // also when another process made it first
-        if (status.state == platform::PrivateDir::Missing && error != 0) status.error = error;
+        if (status.state == platform::PrivateDir::Missing && error) status.error = error;
+    } else if (status.state == platform::PrivateDir::Unsafe && create) {
+        // A folder of the user's that an earlier version made with its parent's access (Windows): set it right.
+        if (!platform::repair_private_dir(dir)) status = platform::private_dir_status(dir);
     }
     switch (status.state) {
         case platform::PrivateDir::Ok:
@@ -381,7 +384,7 @@ void UpdateManager::finish_download(QNetworkReply& reply, const QString& part_pa
     if (reply.error() != QNetworkReply::NoError) throw ValueError(reply.errorString());
     std::error_code ec;
     const auto on_disk = std::filesystem::file_size(fs_path(part_path), ec);
-    if (ec) files::throw_system_error(ec.value(), part_path);
+    if (ec) files::throw_system_error(ec, part_path);
     const auto length = static_cast<qint64>(on_disk);
     if (!download_expected_ || length != *download_expected_)
         throw ValueError(size_mismatch(manifest_text(size), length));

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#endif
 
 namespace tamsel::xlsx::detail {
 
@@ -240,11 +237,7 @@ void Archive::read_directory()
 std::shared_ptr<Archive> Archive::open_file(const QString& path)
 {
     const QString name = QDir::toNativeSeparators(path);
-#ifdef Q_OS_WIN
-    FILE* file = _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
-#else
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-#endif
+    FILE* file = platform::open_for_reading(path);
     if (!file) files::throw_system_error(errno, path);
     struct stat info {};
     if (fstat(fileno(file), &info) != 0 || (info.st_mode & S_IFMT) == S_IFDIR) {

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "platform/platform.h"
 #include "xlsx/writer_check.h"
 
 #include <QDir>
@@ -13,57 +14,13 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
-
-#ifndef Q_OS_WIN
-#include <locale.h>
-#endif
 
 namespace tamsel::xlsx {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Makes this thread format numbers with a '.' while the library writes, whatever locale the process set.
-class CNumericScope final {
-public:
-    CNumericScope()
-    {
-#ifdef Q_OS_WIN
-        previous_mode_ = _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
-        if (const char* current = std::setlocale(LC_NUMERIC, nullptr)) previous_ = current;
-        std::setlocale(LC_NUMERIC, "C");
-#else
-        c_ = newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE));
-        if (c_) previous_ = uselocale(c_);
-#endif
-    }
-    ~CNumericScope()
-    {
-#ifdef Q_OS_WIN
-        std::setlocale(LC_NUMERIC, previous_.c_str());
-        _configthreadlocale(previous_mode_);
-#else
-        if (c_) {
-            uselocale(previous_);
-            freelocale(c_);
-        }
-#endif
-    }
-    CNumericScope(const CNumericScope&) = delete;
-    CNumericScope& operator=(const CNumericScope&) = delete;
-
-private:
-#ifdef Q_OS_WIN
-    int previous_mode_ = 0;
-    std::string previous_;
-#else
-    locale_t c_ = nullptr;
-    locale_t previous_ = nullptr;
-#endif
-};
 
 // Frees a workbook that was never closed (closing is what writes it).
 struct WorkbookGuard {
@@ -152,14 +109,8 @@ public:
 
     void write(const QString& temp_path)
     {
-#ifdef Q_OS_WIN
-        // The library takes UTF-8 paths on Windows.
-        const QByteArray file = QDir::toNativeSeparators(temp_path).toUtf8();
-        const QByteArray folder = QDir::toNativeSeparators(QFileInfo(temp_path).absolutePath()).toUtf8();
-#else
-        const QByteArray file = QFile::encodeName(temp_path);
-        const QByteArray folder = QFile::encodeName(QFileInfo(temp_path).absolutePath());
-#endif
+        const QByteArray file = platform::narrow_path(temp_path);
+        const QByteArray folder = platform::narrow_path(QFileInfo(temp_path).absolutePath());
         lxw_workbook_options options{};
         options.tmpdir = const_cast<char*>(folder.constData());
         WorkbookGuard guard;
@@ -443,15 +394,39 @@ private:
     lxw_workbook* book_ = nullptr;
 };
 
+namespace {
+
+// The library opens its file and, in the same folder, temporaries of its own through narrow calls, which are held
+// to a shorter path than ours (MAX_PATH on Windows): it gets a path only when there is room for both.
+bool library_can_open(const QString& path)
+{
+    constexpr qsizetype kOwnTemporaries = 40;
+    const qsizetype limit = platform::narrow_path_limit();
+    return platform::file_name_units(path) <= limit &&
+           platform::file_name_units(QFileInfo(path).absolutePath()) + kOwnTemporaries <= limit;
+}
+
+}  // namespace
+
 void WorkbookWriter::save(const QString& path) const
 {
     files::AtomicReplace target(path);
-    {
-        CNumericScope numbers;
+    const auto write_to = [&](const QString& file) {
+        platform::CNumericScope numbers;
         WriterBackend backend(*this, path);
-        backend.write(target.temp_path());
+        backend.write(file);
+    };
+    if (library_can_open(target.temp_path())) {
+        write_to(target.temp_path());
+        detail::check_written(target.temp_path(), path);
+    } else {
+        // A folder too deep for the library: it writes into the temporary folder, and our own calls copy what it
+        // wrote into the temporary beside the target.
+        files::AtomicReplace staged(QDir(QDir::tempPath()).filePath(u"Tamsel.xlsx"_s));
+        write_to(staged.temp_path());
+        detail::check_written(staged.temp_path(), path);
+        target.write(files::read_all(staged.temp_path()));
     }
-    detail::check_written(target.temp_path(), path);
     target.commit();
 }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <ios>
 #include <memory>
 #include <string>
 
@@ -155,6 +156,17 @@ void TestFiles::system_errors()
         QCOMPARE(e.message(), u"No such file or directory: /x/照片.jpg"_s);
     }
     QVERIFY_THROWS_EXCEPTION(MissingFileError, files::throw_system_error(ENOTDIR, u"/x"_s));
+    // An error code is read by its own category: a stream error is no errno of the same number.
+    const std::error_code stream = std::make_error_code(std::io_errc::stream);
+    try {
+        files::throw_system_error(stream, u"/x"_s);
+    } catch (const MissingFileError&) {
+        QFAIL("a stream error reported as missing");
+    } catch (const FileError& e) {
+        QCOMPARE(e.message(), QString::fromStdString(stream.message()) + u": /x"_s);
+    }
+    QVERIFY_THROWS_EXCEPTION(MissingFileError,
+                             files::throw_system_error(std::error_code(ENOENT, std::system_category()), u"/x"_s));
     try {
         files::throw_system_error(EACCES, u"/x"_s);
     } catch (const MissingFileError&) {

@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <cerrno>
+#include <ios>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -168,7 +170,7 @@ void TestPlatform::private_dir()
     }
     const platform::PrivateDirStatus status = platform::private_dir_status(path);
     QCOMPARE(int(status.state), state);
-    if (status.state == platform::PrivateDir::Missing) QCOMPARE(status.error, ENOENT);
+    if (status.state == platform::PrivateDir::Missing) QCOMPARE(status.error.value(), ENOENT);
 #else
     QSKIP("the Unix folder modes");
 #endif
@@ -182,9 +184,9 @@ void TestPlatform::create_private_dir()
     const QString path = dir.filePath(u"更新"_s);
     // Owner only, whatever the umask lets through.
     const mode_t old_mask = ::umask(0);
-    const int error = platform::create_private_dir(path);
+    const std::error_code error = platform::create_private_dir(path);
     ::umask(old_mask);
-    QCOMPARE(error, 0);
+    QVERIFY(!error);
     struct stat st {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
     QVERIFY(S_ISDIR(st.st_mode));
@@ -192,11 +194,13 @@ void TestPlatform::create_private_dir()
     QCOMPARE(int(platform::private_dir_status(path).state), int(platform::PrivateDir::Ok));
     // An existing name is never taken over, nor its mode changed.
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0777), 0);
-    QCOMPARE(platform::create_private_dir(path), EEXIST);
+    QCOMPARE(platform::create_private_dir(path).value(), EEXIST);
+    // Nor is it set right: only the Windows build repairs an access list.
+    QVERIFY(platform::repair_private_dir(path));
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0777));
     // A missing parent is the caller's to make.
-    QCOMPARE(platform::create_private_dir(dir.filePath(u"a/b"_s)), ENOENT);
+    QCOMPARE(platform::create_private_dir(dir.filePath(u"a/b"_s)).value(), ENOENT);
 #else
     QSKIP("the Unix folder modes");
 #endif
@@ -208,6 +212,14 @@ void TestPlatform::system_errors()
     QVERIFY(platform::is_missing_error(ENOENT));
     QVERIFY(platform::is_missing_error(ENOTDIR));
     QVERIFY(!platform::is_missing_error(EACCES));
+    // By category: here errno values in both; any other category by its own message and never "missing".
+    QCOMPARE(platform::error_text(platform::errno_error(ENOSPC)), u"No space left on device"_s);
+    QCOMPARE(platform::error_text(std::error_code(EACCES, std::system_category())), u"Permission denied"_s);
+    const std::error_code stream = std::make_error_code(std::io_errc::stream);
+    QCOMPARE(platform::error_text(stream), QString::fromStdString(stream.message()));
+    QVERIFY(platform::is_missing(std::error_code(ENOENT, std::system_category())));
+    QVERIFY(!platform::is_missing(std::error_code(ENOENT, std::iostream_category())));
+    QVERIFY(!platform::is_in_use(platform::errno_error(EBUSY)));
 }
 
 void TestPlatform::start_detached()

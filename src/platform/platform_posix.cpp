@@ -1,0 +1,395 @@
+#include "platform/platform.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <locale.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The platform functions on Linux and the other Unix systems.
+
+namespace tamsel::platform {
+
+namespace {
+
+std::error_code last_errno()
+{
+    return errno_error(errno);
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+int fd_of(std::intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+std::error_code fsync_fd(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return last_errno();
+    }
+    return {};
+}
+
+// File systems that keep no locks: there a clean-up cannot take the lock either, so it leaves every file alone.
+bool lock_unsupported(int error)
+{
+    return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
+}
+
+// 0 or an errno value; never replaces an existing `to`.
+int rename_noreplace(const char* from, const char* to)
+{
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+    // A hard link never replaces either. Should the old name stay, the clean-up takes it later: the name is all
+    // it removes, the data stays under the new one.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    // Neither works here (FAT, some network shares): test, then rename. The names we aim at carry a random part,
+    // so no other writer aims at the same one.
+    struct stat st {};
+    if (::lstat(to, &st) == 0) return EEXIST;
+    if (::rename(from, to) == 0) return 0;
+    return errno;
+}
+
+// Writes all of `size` bytes to `fd`.
+std::error_code write_fd(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min<qint64>(size, qint64(1) << 30)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return last_errno();
+        }
+        data += n;
+        size -= n;
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- identity ----------------------------------------------------------------------------------------------------
+
+void set_app_user_model_id(const QString&) {}
+
+std::optional<QString> installed_version(const QString&)
+{
+    return build_version();
+}
+
+QStringList ui_font_families(const QString& system_family)
+{
+    return {system_family, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")};
+}
+
+// ---- errors ------------------------------------------------------------------------------------------------------
+
+QString error_text(const std::error_code& error)
+{
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+        return QString::fromStdString(error.message());
+    // strerror is not thread-safe; the GNU strerror_r returns the text it chose.
+    char buffer[256];
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+    const char* text = strerror_r(error.value(), buffer, sizeof buffer);
+#else
+    const char* text = strerror_r(error.value(), buffer, sizeof buffer) == 0 ? buffer : "Unknown error";
+#endif
+    return QString::fromLocal8Bit(text);
+}
+
+bool is_missing(const std::error_code& error)
+{
+    if (error.category() != std::generic_category() && error.category() != std::system_category()) return false;
+    return error.value() == ENOENT || error.value() == ENOTDIR;
+}
+
+bool is_in_use(const std::error_code&)
+{
+    return false;
+}
+
+// ---- paths -------------------------------------------------------------------------------------------------------
+
+Qt::CaseSensitivity path_case()
+{
+    return Qt::CaseSensitive;
+}
+
+std::filesystem::path fs_path(const QString& path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+QString from_fs_path(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+qsizetype file_name_units(const QString& name)
+{
+    return QFile::encodeName(name).size();
+}
+
+QByteArray narrow_path(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+qsizetype narrow_path_limit()
+{
+    return PATH_MAX - 1;
+}
+
+std::FILE* open_for_reading(const QString& path)
+{
+    return std::fopen(QFile::encodeName(path).constData(), "rb");
+}
+
+QByteArrayView line_end()
+{
+    return "\n";
+}
+
+// ---- files we write ----------------------------------------------------------------------------------------------
+
+OutputFile::~OutputFile()
+{
+    if (is_open()) ::close(fd_of(std::exchange(handle_, kClosed)));
+}
+
+std::error_code OutputFile::open(const QString& path, Creation creation, bool)
+{
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (creation == Creation::New ? O_EXCL : O_TRUNC);
+    const QByteArray name = native(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return last_errno();
+    handle_ = fd;
+    return {};
+}
+
+std::error_code OutputFile::write(const char* data, qint64 size)
+{
+    return write_fd(fd_of(handle_), data, size);
+}
+
+std::error_code OutputFile::sync()
+{
+    return fsync_fd(fd_of(handle_));
+}
+
+std::error_code OutputFile::close()
+{
+    // A failed close can report a delayed write error; EINTR leaves the state unknown, so it counts too.
+    if (::close(fd_of(std::exchange(handle_, kClosed))) != 0) return last_errno();
+    return {};
+}
+
+std::error_code sync_path(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return last_errno();
+    const std::error_code error = fsync_fd(fd);
+    ::close(fd);
+    return error;
+}
+
+std::error_code sync_file(QFile& file)
+{
+    return fsync_fd(file.handle());
+}
+
+std::error_code sync_dir(const QString& dir)
+{
+    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return last_errno();
+    const std::error_code error = fsync_fd(fd);
+    ::close(fd);
+    return error;
+}
+
+std::error_code rename_over(const QString& from, const QString& to)
+{
+    if (::rename(native(from).constData(), native(to).constData()) != 0) return last_errno();
+    return {};
+}
+
+// ---- files owned while they are written ----------------------------------------------------------------------------
+
+OwnedHandle::~OwnedHandle()
+{
+    close();
+}
+
+std::error_code OwnedHandle::create(const QString& path)
+{
+    const QByteArray name = native(path);
+    for (int attempt = 0;; ++attempt) {
+        int fd = -1;
+        do {
+            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return last_errno();
+        handle_ = fd;
+        // A clean-up may have opened the new file before this lock is taken; waiting for it tells whether it took
+        // the file away.
+        int rc = 0;
+        do {
+            rc = ::flock(fd, LOCK_EX);
+        } while (rc != 0 && errno == EINTR);
+        struct stat st {};
+        int error = rc != 0 && !lock_unsupported(errno) ? errno : 0;
+        if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
+        if (error != 0) {
+            ::unlink(name.constData());
+            close();
+            return errno_error(error);
+        }
+        if (st.st_nlink > 0) return {};
+        // Removed as a leftover before it was held: the name is still ours alone, make it again.
+        close();
+        if (attempt == 2) return errno_error(ENOENT);
+    }
+}
+
+std::error_code OwnedHandle::write(const char* data, qint64 size)
+{
+    return write_fd(fd_of(handle_), data, size);
+}
+
+std::error_code OwnedHandle::sync()
+{
+    return fsync_fd(fd_of(handle_));
+}
+
+std::error_code OwnedHandle::rename_new(const QString& from, const QString& to)
+{
+    if (const int error = rename_noreplace(native(from).constData(), native(to).constData()); error != 0)
+        return errno_error(error);
+    return {};
+}
+
+std::error_code OwnedHandle::remove(const QString& path)
+{
+    // Unlinked while still held, so no clean-up can meet a half-removed file.
+    const int error = ::unlink(native(path).constData()) == 0 || errno == ENOENT ? 0 : errno;
+    close();
+    return error != 0 ? errno_error(error) : std::error_code();
+}
+
+void OwnedHandle::close()
+{
+    if (is_open()) ::close(fd_of(std::exchange(handle_, kClosed)));
+}
+
+bool remove_unowned(const QString& path)
+{
+    const QByteArray name = native(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat held {};
+    struct stat named {};
+    // Holding the lock while unlinking: an owner that opened the file just now waits for it and then sees the
+    // file gone. The name must still lead to the file that was locked.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(name.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        removed = ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// ---- private folders ---------------------------------------------------------------------------------------------
+
+PrivateDirStatus private_dir_status(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0) {
+        const std::error_code error = last_errno();
+        return {is_missing(error) ? PrivateDir::Missing : PrivateDir::Failed, error};
+    }
+    const bool safe = S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return {safe ? PrivateDir::Ok : PrivateDir::Unsafe, {}};
+}
+
+std::error_code create_private_dir(const QString& path)
+{
+    const QByteArray name = native(path);
+    if (::mkdir(name.constData(), 0700) != 0) return last_errno();
+    // The umask can only have taken bits away, and an owner without write access could not download either.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return last_errno();
+    const std::error_code error = ::fchmod(fd, 0700) == 0 ? std::error_code() : last_errno();
+    ::close(fd);
+    return error;
+}
+
+std::error_code repair_private_dir(const QString&)
+{
+    return std::make_error_code(std::errc::operation_not_supported);
+}
+
+// ---- one instance ------------------------------------------------------------------------------------------------
+
+QString instance_name(const QString& base)
+{
+    return base;
+}
+
+struct InstanceLock::Held {};
+
+InstanceLock::InstanceLock() = default;
+InstanceLock::~InstanceLock() = default;
+
+InstanceLock::State InstanceLock::take(const QString&)
+{
+    return State::Owner;
+}
+
+// ---- C run-time --------------------------------------------------------------------------------------------------
+
+struct CNumericScope::Saved {
+    locale_t c = nullptr;
+    locale_t previous = nullptr;
+};
+
+CNumericScope::CNumericScope() : saved_(std::make_unique<Saved>())
+{
+    saved_->c = newlocale(LC_NUMERIC_MASK, "C", duplocale(LC_GLOBAL_LOCALE));
+    if (saved_->c) saved_->previous = uselocale(saved_->c);
+}
+
+CNumericScope::~CNumericScope()
+{
+    if (saved_->c) {
+        uselocale(saved_->previous);
+        freelocale(saved_->c);
+    }
+}
+
+}  // namespace tamsel::platform
