@@ -28,6 +28,27 @@ bool start_detached(const QString& program)
     return QProcess::startDetached(program, {});
 }
 
+namespace {
+
+class InUseCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "tamsel.in_use"; }
+    std::string message(int) const override { return "The file is open in another program"; }
+};
+
+}  // namespace
+
+std::error_code in_use_error()
+{
+    static const InUseCategory category;
+    return {1, category};
+}
+
+bool is_in_use(const std::error_code& error)
+{
+    return error.category() == in_use_error().category();
+}
+
 std::error_code errno_error(int value)
 {
     return {value, std::generic_category()};

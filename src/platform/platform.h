@@ -57,7 +57,9 @@ QString error_text(const std::error_code& error);
 // True for "does not exist" (ENOENT, ENOTDIR; Windows also: file or path not found).
 bool is_missing(const std::error_code& error);
 
-// True when another program held the file through every retry of a replacement (Windows only).
+// Another program held the file through every retry of a replacement (only Windows has such handles). The code
+// has a category of its own, so callers can say so in the program's words.
+std::error_code in_use_error();
 bool is_in_use(const std::error_code& error);
 
 // The same for a C run-time errno value.

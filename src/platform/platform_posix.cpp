@@ -126,11 +126,6 @@ bool is_missing(const std::error_code& error)
     return error.value() == ENOENT || error.value() == ENOTDIR;
 }
 
-bool is_in_use(const std::error_code&)
-{
-    return false;
-}
-
 // ---- paths -------------------------------------------------------------------------------------------------------
 
 Qt::CaseSensitivity path_case()

@@ -76,12 +76,6 @@ bool is_missing(const std::error_code& error)
     return false;
 }
 
-bool is_in_use(const std::error_code& error)
-{
-    return error.category() == std::system_category() &&
-           static_cast<DWORD>(error.value()) == win::ERROR_HELD_BY_OTHER;
-}
-
 // ---- paths -------------------------------------------------------------------------------------------------------
 
 Qt::CaseSensitivity path_case()
@@ -177,7 +171,8 @@ std::error_code sync_dir(const QString& dir)
 
 std::error_code rename_over(const QString& from, const QString& to)
 {
-    return win32(win::replace_file(native(from), native(to)));
+    const DWORD error = win::replace_file(native(from), native(to));
+    return error == win::ERROR_HELD_BY_OTHER ? in_use_error() : win32(error);
 }
 
 // ---- files owned while they are written ----------------------------------------------------------------------------

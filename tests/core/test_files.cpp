@@ -1,5 +1,6 @@
 #include "core/files.h"
 #include "core/owned_file.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +168,14 @@ void TestFiles::system_errors()
     }
     QVERIFY_THROWS_EXCEPTION(MissingFileError,
                              files::throw_system_error(std::error_code(ENOENT, std::system_category()), u"/x"_s));
+    // A file another program keeps open through a replacement's retries (Windows): the program's own words.
+    try {
+        files::throw_system_error(platform::in_use_error(), u"/x/汇总.xlsx"_s);
+    } catch (const MissingFileError&) {
+        QFAIL("a held file reported as missing");
+    } catch (const FileError& e) {
+        QCOMPARE(e.message(), u"文件正被其他程序打开，请关闭后重试："_s + QDir::toNativeSeparators(u"/x/汇总.xlsx"_s));
+    }
     try {
         files::throw_system_error(EACCES, u"/x"_s);
     } catch (const MissingFileError&) {
