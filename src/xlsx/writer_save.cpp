@@ -175,10 +175,11 @@ public:
         const lxw_error result = workbook_close(book_);
         const int system = errno;
         if (result != LXW_NO_ERROR) {
-            if (system != 0 && (result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE ||
-                                result == LXW_ERROR_READING_TMPFILE || result == LXW_ERROR_ZIP_FILE_OPERATION ||
-                                result == LXW_ERROR_ZIP_FILE_ADD || result == LXW_ERROR_ZIP_CLOSE))
-                files::throw_system_error(system, path_);
+            const bool writing = result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE ||
+                                 result == LXW_ERROR_READING_TMPFILE || result == LXW_ERROR_ZIP_FILE_OPERATION ||
+                                 result == LXW_ERROR_ZIP_FILE_ADD || result == LXW_ERROR_ZIP_CLOSE;
+            if (writing && system != 0) files::throw_system_error(system, path_);
+            if (writing) files::check_room(path_, detail::room_needed(temp_path));  // the system's error lost
             library_error(result);
         }
     }
@@ -451,7 +452,13 @@ void WorkbookWriter::save(const QString& path) const
         WriterBackend backend(*this, path);
         backend.write(target.temp_path());
     }
-    detail::check_written(target.temp_path(), path);
+    try {
+        detail::check_written(target.temp_path(), path);
+    } catch (const XlsxError&) {
+        // The library's temporary parts fail without a word when the disk fills: the system's error says it.
+        files::check_room(path, detail::room_needed(target.temp_path()));
+        throw;
+    }
     target.commit();
 }
 
