@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         if (cell.type == CellType::Number)
                             (void)serial_to_text(cell.number, book.date1904());
                         else if (cell.type == CellType::Date)
-                            (void)iso_to_text(cell.text);
+                            (void)iso_to_text(cell.text, book.date1904());
                         (void)book.styles().style(cell.style);
                     }
                 }

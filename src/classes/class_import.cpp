@@ -255,7 +255,7 @@ QString cell_text(const xlsx::Cell& cell, const xlsx::Workbook& book)
         case xlsx::CellType::Boolean:
             return cell.boolean() ? u"True"_s : u"False"_s;
         case xlsx::CellType::Date:
-            return xlsx::iso_to_text(cell.text).value_or(strip_ws(cell.text));
+            return xlsx::iso_to_text(cell.text, book.date1904()).value_or(strip_ws(cell.text));
         case xlsx::CellType::Number:
             if (book.is_date_style(cell.style))
                 if (auto d = xlsx::serial_to_text(cell.number, book.date1904())) return *d;

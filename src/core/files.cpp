@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -225,6 +226,24 @@ void write_new(const QString& path, QByteArrayView data)
         remove_quietly(path);
         throw;
     }
+}
+
+void check_room(const QString& target, qint64 bytes)
+{
+    AtomicReplace probe(target);  // removed again when it goes, never committed
+    RawFile file(probe.temp_path(), false, target, true);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    quint64 state = 0x9E3779B97F4A7C15ULL;
+    for (qint64 left = bytes; left > 0; left -= chunk.size()) {
+        for (qsizetype at = 0; at + 8 <= chunk.size(); at += 8) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            std::memcpy(chunk.data() + at, &state, 8);
+        }
+        file.write(QByteArrayView(chunk).first(std::min<qint64>(left, chunk.size())));
+    }
+    file.sync_and_close();
 }
 
 QString temp_file_name(const QString& file_name, const QString& tag)

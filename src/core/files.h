@@ -95,6 +95,11 @@ private:
     bool committed_ = false;
 };
 
+// Whether the file system of `target`'s folder takes `bytes` more now: writes them (not zeros, which some file
+// systems store in no room) to a fresh temporary beside `target`, synced, and removes it again. Throws FileError with
+// the system's text naming `target` when it does not: the error a full disk or a quota gives.
+void check_room(const QString& target, qint64 bytes);
+
 // The name of a temporary for `file_name` in the same folder: "." + file_name + "." + tag + ".tmp", with
 // file_name cut (at a code point) so that the whole stays within 255 bytes (Windows: 255 UTF-16 units).
 QString temp_file_name(const QString& file_name, const QString& tag);

@@ -46,17 +46,30 @@ bool ascii_equal_ignoring_case(QStringView a, QStringView b)
     return true;
 }
 
-// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, ASCII case ignored.
+// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 and COM/LPT with a superscript 1, 2 or 3, ASCII case ignored. Windows
+// ignores spaces at the end of the stem, so "NUL .txt" is the device too.
 bool reserved_device(QStringView stem)
 {
+    while (stem.endsWith(u' ')) stem.chop(1);
     for (QStringView name : {u"CON", u"PRN", u"AUX", u"NUL"}) {
         if (ascii_equal_ignoring_case(stem, name)) return true;
     }
-    if (stem.size() == 4 && stem[3] >= u'1' && stem[3] <= u'9') {
-        const QStringView head = stem.first(3);
-        return ascii_equal_ignoring_case(head, u"COM") || ascii_equal_ignoring_case(head, u"LPT");
-    }
-    return false;
+    if (stem.size() != 4) return false;
+    const char16_t digit = stem[3].unicode();
+    const bool numbered =
+        (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+    const QStringView head = stem.first(3);
+    return numbered && (ascii_equal_ignoring_case(head, u"COM") || ascii_equal_ignoring_case(head, u"LPT"));
+}
+
+// Windows drops trailing dots and spaces from a name, so a name must not end in either.
+QString without_trailing_dots(QString name)
+{
+    qsizetype end = name.size();
+    while (end > 0 && (name[end - 1] == u'.' || name[end - 1] == u' ')) --end;
+    name.truncate(end);
+    if (name.isEmpty()) throw ValueError(u"名称不能为空"_s);
+    return name;
 }
 
 QString compact_day(const QString& day)
@@ -78,17 +91,13 @@ QString file_name_part(QStringView value)
 
 QString safe_name(QStringView value)
 {
-    QString name = strip_ws(value);
-    for (QChar& c : name) {
-        if (forbidden(c)) c = u'_';
-    }
-    qsizetype end = name.size();
-    while (end > 0 && (name[end - 1] == u'.' || name[end - 1] == u' ')) --end;
-    name.truncate(end);
-    if (name.isEmpty()) throw ValueError(u"名称不能为空"_s);
+    QString name = without_trailing_dots(file_name_part(strip_ws(value)));
+    // The cut can leave a dot or a space at the end again, or a device name followed by spaces.
+    name = without_trailing_dots(cp_left(name, MAX_NAME_CODE_POINTS));
     const qsizetype dot = name.indexOf(u'.');
-    if (reserved_device(dot < 0 ? QStringView(name) : QStringView(name).first(dot))) name.prepend(u'_');
-    return cp_left(name, MAX_NAME_CODE_POINTS);
+    if (reserved_device(dot < 0 ? QStringView(name) : QStringView(name).first(dot)))
+        name = without_trailing_dots(cp_left(QString(u'_' + name), MAX_NAME_CODE_POINTS));
+    return name;
 }
 
 QString archive_folder(const QString& day, const QString& category)

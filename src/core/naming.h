@@ -9,8 +9,8 @@
 namespace tamsel {
 
 // One safe name component of at most 60 code points: trimmed, Windows-forbidden and control characters made "_",
-// trailing dots and spaces removed, reserved device names prefixed with "_". Throws ValueError "名称不能为空"
-// when nothing is left.
+// reserved device names prefixed with "_", cut to 60, and never ending in a dot or a space (Windows would drop
+// them, so the folder would not be the one the index names). Throws ValueError "名称不能为空" when nothing is left.
 QString safe_name(QStringView value);
 
 // `value` with each character that a file name cannot hold on Windows or Linux (< > : " / \ | ? * and the control

@@ -63,6 +63,99 @@ bool valid_day(int y, int m, int d)
     return d <= lengths[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
+// Digits with an optional fraction ('.' or ','), from `i`; advances `i`. False when there is no digit first.
+bool decimal(QStringView s, qsizetype& i, double* value, bool* fraction)
+{
+    const qsizetype start = i;
+    double v = 0;
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+        if (i - start >= 15) return false;  // far past any date a serial can hold
+        v = v * 10 + (s[i].unicode() - u'0');
+    }
+    if (i == start) return false;
+    *fraction = false;
+    if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
+        const qsizetype first = ++i;
+        double scale = 0.1;
+        for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, scale /= 10) v += (s[i].unicode() - u'0') * scale;
+        if (i == first) return false;
+        *fraction = true;
+    }
+    *value = v;
+    return true;
+}
+
+// "HH:MM[:SS[.fff]]" with an optional zone (Z, +hh:mm, -hh:mm, +hhmm, dropped) from `i` to the end of `s`: the
+// seconds into the day, 24:00:00 included.
+std::optional<double> time_of_day(QStringView s, qsizetype i)
+{
+    int h = 0, mi = 0, sec = 0;
+    if (!digits(s, i, 2, &h) || i + 2 >= s.size() || s[i + 2] != u':' || !digits(s, i + 3, 2, &mi)) return std::nullopt;
+    i += 5;
+    double fraction = 0;
+    if (i < s.size() && s[i] == u':') {
+        if (!digits(s, i + 1, 2, &sec)) return std::nullopt;
+        i += 3;
+        if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
+            double scale = 0.1;
+            ++i;
+            const qsizetype start = i;
+            for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, scale /= 10)
+                fraction += (s[i].unicode() - u'0') * scale;
+            if (i == start) return std::nullopt;
+        }
+    }
+    if (i < s.size()) {
+        int zh = 0, zm = 0;
+        if (s[i] == u'Z' || s[i] == u'z') {
+            ++i;
+        } else if ((s[i] == u'+' || s[i] == u'-') && digits(s, i + 1, 2, &zh)) {
+            i += 3;
+            if (i < s.size() && s[i] == u':') ++i;
+            if (i < s.size() && !digits(s, i, 2, &zm)) return std::nullopt;
+            if (i < s.size()) i += 2;
+        }
+        if (i != s.size()) return std::nullopt;
+    }
+    if (h > 24 || mi > 59 || sec > 60 || (h == 24 && (mi != 0 || sec != 0 || fraction != 0))) return std::nullopt;
+    return h * 3600.0 + mi * 60.0 + sec + fraction;
+}
+
+// "PnDTnHnMnS" (any of the parts, at least one; a fraction on the last only) in seconds. Years, months and weeks
+// have no fixed length in days, and a negative duration is no point in time: nullopt.
+std::optional<double> duration_seconds(QStringView s)
+{
+    qsizetype i = 1;  // past the 'P'
+    double total = 0;
+    bool any = false;
+    bool in_time = false;
+    bool last = false;  // a fraction was read: nothing may follow
+    int next = 0;       // designators must come in order: D, then H, M, S
+    static constexpr char16_t kDesignators[] = {u'D', u'H', u'M', u'S'};
+    static constexpr double kSeconds[] = {86400, 3600, 60, 1};
+    while (i < s.size()) {
+        if (s[i] == u'T') {
+            if (in_time || i + 1 == s.size()) return std::nullopt;
+            in_time = true;
+            next = 1;
+            ++i;
+            continue;
+        }
+        if (last) return std::nullopt;
+        double value = 0;
+        if (!decimal(s, i, &value, &last) || i == s.size()) return std::nullopt;
+        int unit = next;
+        while (unit < 4 && kDesignators[unit] != s[i]) ++unit;
+        if (unit == 4 || (unit == 0) == in_time) return std::nullopt;
+        total += value * kSeconds[unit];
+        next = unit + 1;
+        any = true;
+        ++i;
+    }
+    if (!any) return std::nullopt;
+    return total;
+}
+
 }  // namespace
 
 std::optional<QString> serial_to_text(double serial, bool date1904)
@@ -85,46 +178,30 @@ std::optional<QString> serial_to_text(double serial, bool date1904)
     return format(y, m, d, seconds);
 }
 
-std::optional<QString> iso_to_text(QStringView s)
+std::optional<QString> iso_to_text(QStringView s, bool date1904)
 {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (s.startsWith(u'P')) {
+        const std::optional<double> seconds = duration_seconds(s);
+        if (!seconds) return std::nullopt;
+        return serial_to_text(*seconds / 86400.0, date1904);
+    }
+    if (s.size() > 2 && s[2] == u':') {  // a time of day without a date
+        const std::optional<double> seconds = time_of_day(s, 0);
+        if (!seconds) return std::nullopt;
+        return serial_to_text(*seconds / 86400.0, date1904);
+    }
+
+    int y = 0, mo = 0, d = 0;
     if (!digits(s, 0, 4, &y) || s.size() < 10 || s[4] != u'-' || !digits(s, 5, 2, &mo) || s[7] != u'-' ||
         !digits(s, 8, 2, &d) || !valid_day(y, mo, d))
         return std::nullopt;
-    qsizetype i = 10;
-    double fraction = 0;
-    if (i < s.size()) {
-        if (s[i] != u'T' && s[i] != u't' && s[i] != u' ') return std::nullopt;
-        if (!digits(s, i + 1, 2, &h) || i + 3 >= s.size() || s[i + 3] != u':' || !digits(s, i + 4, 2, &mi))
-            return std::nullopt;
-        i += 6;
-        if (i < s.size() && s[i] == u':') {
-            if (!digits(s, i + 1, 2, &sec)) return std::nullopt;
-            i += 3;
-            if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
-                double scale = 0.1;
-                ++i;
-                const qsizetype start = i;
-                for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, scale /= 10)
-                    fraction += (s[i].unicode() - u'0') * scale;
-                if (i == start) return std::nullopt;
-            }
-        }
-        if (i < s.size()) {  // zone: Z or +hh:mm / -hh:mm / +hhmm
-            int zh = 0, zm = 0;
-            if (s[i] == u'Z' || s[i] == u'z') {
-                ++i;
-            } else if ((s[i] == u'+' || s[i] == u'-') && digits(s, i + 1, 2, &zh)) {
-                i += 3;
-                if (i < s.size() && s[i] == u':') ++i;
-                if (i < s.size() && !digits(s, i, 2, &zm)) return std::nullopt;
-                if (i < s.size()) i += 2;
-            }
-            if (i != s.size()) return std::nullopt;
-        }
-        if (h > 24 || mi > 59 || sec > 60 || (h == 24 && (mi != 0 || sec != 0 || fraction != 0))) return std::nullopt;
+    long long seconds = 0;
+    if (s.size() > 10) {
+        if (s[10] != u'T' && s[10] != u't' && s[10] != u' ') return std::nullopt;
+        const std::optional<double> time = time_of_day(s, 11);
+        if (!time) return std::nullopt;
+        seconds = std::llround(*time);
     }
-    long long seconds = h * 3600LL + mi * 60LL + sec + std::llround(fraction);
     long long unix_day = days_from_civil(y, mo, d);
     unix_day += seconds / 86400;
     seconds %= 86400;

@@ -41,6 +41,19 @@ QString quoted(const QString& part)
     fail(name, QStringLiteral("文件不完整或已损坏"));
 }
 
+// How entry names are compared: part names are equal without regard to ASCII case, and archivers on Windows
+// may store '\' where '/' belongs.
+QByteArray name_key(QByteArray name)
+{
+    for (char& c : name) {
+        if (c == '\\')
+            c = '/';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
 bool is_hex(char16_t c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -232,6 +245,17 @@ void Archive::read_directory()
         e.limit = k + 1 < by_offset.size() ? by_offset[k + 1]->offset : start;
         if (e.offset + 30 + e.name.size() + e.compressed > e.limit) fail(QStringLiteral("压缩包内的条目相互重叠"));
     }
+
+    // One part per name: of two entries named alike, either could be taken for the part.
+    names_.reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        const char* listed = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (!listed) broken();
+        const QByteArray key = name_key(QByteArray(listed));
+        if (key.endsWith('/')) continue;  // a folder entry names no part
+        if (names_.contains(key)) fail(u"压缩包内有同名的条目"_s + quoted(QString::fromUtf8(listed)));
+        names_.insert(key, i);
+    }
 }
 
 std::shared_ptr<Archive> Archive::open_file(const QString& path)
@@ -319,12 +343,10 @@ qint64 Archive::locate(const QString& part) const
     QString name = part;
     while (name.startsWith(u'/')) name.remove(0, 1);
     if (name.isEmpty()) return -1;
-    const QByteArray utf8 = name.toUtf8();
-    zip_int64_t index = zip_name_locate(zip_, utf8.constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-    if (index < 0 && name.contains(u'%')) {  // part names may come percent-encoded in relationships
-        const QByteArray decoded = QByteArray::fromPercentEncoding(utf8);
-        index = zip_name_locate(zip_, decoded.constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-    }
+    const QByteArray key = name_key(name.toUtf8());
+    qint64 index = names_.value(key, -1);
+    if (index < 0 && name.contains(u'%'))  // part names may come percent-encoded in relationships
+        index = names_.value(name_key(QByteArray::fromPercentEncoding(key)), -1);
     return index;
 }
 

@@ -4,6 +4,7 @@
 // the compressed stream, so no part is ever inflated whole unless it is small.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -57,7 +58,8 @@ public:
     const QString& name() const { return name_; }
     [[noreturn]] void fail(const QString& reason) const { detail::fail(name_, reason); }
 
-    // The entry index of a part name (leading '/' allowed; case-insensitive as package part names are), or -1.
+    // The entry index of a part name (leading '/' allowed; case-insensitive as package part names are, and '\' in
+    // entry names, as some Windows tools store them, taken for '/'), or -1.
     qint64 locate(const QString& part) const;
 
     // Refuses the whole workbook: this reading and every later one fail with `reason` (a bomb is not read twice).
@@ -88,7 +90,8 @@ private:
     QByteArray data_;              // in-memory packages: the bytes libzip reads from
     std::unique_ptr<QFile> file_;  // files: our own handle for the raw bytes
     zip* zip_ = nullptr;
-    std::vector<Entry> entries_;  // by libzip's index
+    std::vector<Entry> entries_;       // by libzip's index
+    QHash<QByteArray, qint64> names_;  // entry index by name_key()
     mutable qint64 inflated_ = 0;
     mutable QString refused_;
 };

@@ -219,7 +219,8 @@ void SheetReader::read_cell(Cell& cell, int previous_column)
             if (has_inline) cell.type = CellType::String;
             break;
         case Stored::Shared:
-            if (has_value) {
+            // An empty <v/> holds no index: the cell is empty, as some writers leave it.
+            if (has_value && !trimmed_xml(value_).isEmpty()) {
                 const qint64 i = parse_index(value_, book_->shared_strings.size() - 1);
                 if (i < 0) invalid();
                 reset(cell.text);
@@ -236,7 +237,7 @@ void SheetReader::read_cell(Cell& cell, int previous_column)
             }
             break;
         case Stored::Boolean:
-            if (has_value) {
+            if (has_value && !trimmed_xml(value_).isEmpty()) {
                 const QStringView v = trimmed_xml(value_);
                 if (v == u"1" || v == u"true")
                     cell.number = 1;
@@ -247,7 +248,7 @@ void SheetReader::read_cell(Cell& cell, int previous_column)
             }
             break;
         case Stored::Error:
-            if (has_value) {
+            if (has_value && !trimmed_xml(value_).isEmpty()) {
                 cell.text = value_;
                 cell.type = CellType::Error;
             }

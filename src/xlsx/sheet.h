@@ -29,11 +29,11 @@ class XmlPart;
 //    phonetic runs left out, _xHHHH_ escapes decoded, white space kept as stored.
 //  - Boolean: `number` 1 or 0; `text` "1" or "0".
 //  - Error: `text` is the error ("#DIV/0!", "#N/A", ...).
-//  - Date: an ISO 8601 date stored as such; `text` is that text (iso_to_text formats it).
+//  - Date: an ISO 8601 date, time or duration stored as such; `text` is that text (iso_to_text formats it).
 // Formula cells carry the stored result of their formula; `formula` tells that the cell has one.
 //
 // Telling values apart as a spreadsheet user sees them:
-//  - a date or time: type Date (iso_to_text(text)), or type Number whose style is a date format
+//  - a date or time: type Date (iso_to_text(text, Workbook::date1904())), or type Number whose style is a date format
 //    (Workbook::is_date_style(style); serial_to_text(number, Workbook::date1904()));
 //  - an integer: type Number whose lexeme `text` has no '.', 'e' or 'E' (the lexeme is its decimal text);
 //  - a floating-point number: any other Number; `number` is the value (a whole one such as "3.0" or "2.0240101E7"

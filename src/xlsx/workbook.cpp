@@ -201,9 +201,9 @@ void Workbook::load()
     if (active_tab < 0 || active_tab >= static_cast<int>(entries.size())) active_tab = 0;
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const Entry& e = entries[static_cast<std::size_t>(i)];
+        // Without a relationship (an empty r:id, as for macro modules) the entry is no worksheet either.
         const auto r = rels.constFind(e.id);
-        if (r == rels.cend()) archive->fail(u"缺少工作表“"_s + e.name + u"”的部件"_s);
-        if (r->type != u"worksheet") continue;  // chart, dialog and macro sheets
+        if (r == rels.cend() || r->type != u"worksheet") continue;  // chart, dialog and macro sheets
         if (i == active_tab) active_ = static_cast<int>(sheets_.size());
         sheets_.push_back({e.name, e.visibility, r->target});
     }

@@ -15,8 +15,8 @@
 // Errors: a file that cannot be opened throws FileError (MissingFileError when absent) with the system's text;
 // anything else that keeps the file from being read as a workbook (not a zip, truncated, encrypted or an old
 // compound-file document, a missing part, malformed XML, a part over its size cap or a suspicious compression ratio,
-// entries that overlap or whose headers disagree, nesting too deep, a text too long, too many strings or cells)
-// throws XlsxError whose text begins "无法读取工作簿：" followed by the file's path and
+// entries that overlap, share a name or whose headers disagree, nesting too deep, a text too long, too many strings
+// or cells) throws XlsxError whose text begins "无法读取工作簿：" followed by the file's path and
 // the reason in full-width brackets. Any input gives one of these errors or a result, never a crash; the caps in
 // package.h keep what one workbook costs to well under a second and a few tens of MB.
 // A Workbook and its readers are used from one thread at a time; the file is held open until the Workbook and
@@ -53,8 +53,8 @@ public:
     Workbook& operator=(Workbook&&) noexcept;
     ~Workbook();
 
-    // The worksheets in workbook (tab) order, hidden and very hidden ones included; chart sheets, dialog sheets and
-    // macro sheets are left out.
+    // The worksheets in workbook (tab) order, hidden and very hidden ones included; chart sheets, dialog sheets,
+    // macro sheets and entries without a part (an empty relationship id, as macro modules have) are left out.
     const std::vector<SheetInfo>& sheets() const { return sheets_; }
 
     // The index in sheets() of the sheet the file marks active (shown when opened; the first tab when the file

@@ -126,10 +126,11 @@ public:
         const lxw_error result = workbook_close(book_);
         const int system = errno;
         if (result != LXW_NO_ERROR) {
-            if (system != 0 && (result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE ||
-                                result == LXW_ERROR_READING_TMPFILE || result == LXW_ERROR_ZIP_FILE_OPERATION ||
-                                result == LXW_ERROR_ZIP_FILE_ADD || result == LXW_ERROR_ZIP_CLOSE))
-                files::throw_system_error(system, path_);
+            const bool writing = result == LXW_ERROR_CREATING_XLSX_FILE || result == LXW_ERROR_CREATING_TMPFILE ||
+                                 result == LXW_ERROR_READING_TMPFILE || result == LXW_ERROR_ZIP_FILE_OPERATION ||
+                                 result == LXW_ERROR_ZIP_FILE_ADD || result == LXW_ERROR_ZIP_CLOSE;
+            if (writing && system != 0) files::throw_system_error(system, path_);
+            if (writing) files::check_room(path_, detail::room_needed(temp_path));  // the system's error lost
             library_error(result);
         }
     }
@@ -412,19 +413,26 @@ void WorkbookWriter::save(const QString& path) const
 {
     files::AtomicReplace target(path);
     const auto write_to = [&](const QString& file) {
-        platform::CNumericScope numbers;
-        WriterBackend backend(*this, path);
-        backend.write(file);
+        {
+            platform::CNumericScope numbers;
+            WriterBackend backend(*this, path);
+            backend.write(file);
+        }
+        try {
+            detail::check_written(file, path);
+        } catch (const XlsxError&) {
+            // The library's temporary parts fail without a word when the disk fills: the system's error says it.
+            files::check_room(path, detail::room_needed(file));
+            throw;
+        }
     };
     if (library_can_open(target.temp_path())) {
         write_to(target.temp_path());
-        detail::check_written(target.temp_path(), path);
     } else {
         // A folder too deep for the library: it writes into the temporary folder, and our own calls copy what it
         // wrote into the temporary beside the target.
         files::AtomicReplace staged(QDir(QDir::tempPath()).filePath(u"Tamsel.xlsx"_s));
         write_to(staged.temp_path());
-        detail::check_written(staged.temp_path(), path);
         target.write(files::read_all(staged.temp_path()));
     }
     target.commit();

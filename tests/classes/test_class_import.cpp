@@ -5,6 +5,7 @@
 #include "classes/class_import.h"
 #include "classes/class_index.h"
 #include "core/error.h"
+#include "real_books.h"
 #include "xlsx/workbook.h"
 
 #include <QDateTime>
@@ -339,6 +340,41 @@ private slots:
         QCOMPARE(index().classes().front().code, u"Z260101"_s);
         QCOMPARE(index().classes().front().name, name);
         QCOMPARE(index().classes().front().submit_status, u"原始名单不全"_s);
+    }
+
+    // Workbooks as programs and archivers really save them: a class folder holding one rebuilds, with the cell
+    // text a spreadsheet program shows; one the reader refuses fails the rebuild and keeps the index.
+    void real_workbooks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("refusal");
+        for (const xlsx::test::RealBook& book : xlsx::test::real_books())
+            QTest::newRow(qPrintable(book.name)) << book.name << book.note << book.refusal;
+    }
+    void real_workbooks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, note);
+        QFETCH(QString, refusal);
+        const QString path = class_dir(u"Z1"_s) + u"/Z1_学生名单.xlsx"_s;
+        QVERIFY(xlsx::test::write_real_book(name, path));
+        if (!refusal.isEmpty()) {
+            try {
+                index().rebuild(work_);
+                QFAIL("rebuilt from a refused workbook");
+            } catch (const XlsxError& e) {
+                QVERIFY2(e.message().endsWith(u"（"_s + refusal + u"）"_s), qPrintable(e.message()));
+            }
+            QVERIFY(index().classes().empty());
+            return;
+        }
+        const RebuildResult result = index().rebuild(work_);
+        QCOMPARE(result.students, 1);
+        const StudentRecord student = index().students().at(0);
+        QCOMPARE(student.name, u"甲"_s);
+        QCOMPARE(student.student_no, u"1"_s);
+        QCOMPARE(student.note, note);
     }
 
     void failures_keep_the_previous_index()

@@ -8,6 +8,7 @@
 #include "class_fixture.h"
 #include "classes/class_export.h"
 #include "classes/class_query_page.h"
+#include "core/files.h"
 #include "core/settings.h"
 #include "fluent/fluent.h"
 #include "xlsx/workbook.h"
@@ -388,7 +389,8 @@ private slots:
 #ifdef Q_OS_UNIX
     // A write that fails part-way over an existing workbook: below the finished workbook's size the workbook's own
     // write fails; above it, only the library's temporary parts fail (the library keeps quiet about them). The old
-    // file keeps its bytes, no temporary is left, the error names the chosen file, "导出完成" never shows.
+    // file keeps its bytes, no temporary is left, the error is the system's for a full disk naming the chosen file,
+    // "导出完成" never shows.
     void export_failing_write_keeps_the_old_file_data()
     {
         QTest::addColumn<QString>("phase");
@@ -432,6 +434,8 @@ private slots:
         QCOMPARE(parts[3], u"error"_s);
         QVERIFY2(parts[1].contains(QDir::toNativeSeparators(target)), qPrintable(parts[1]));
         QVERIFY2(!parts[1].contains(u".tmp"_s), qPrintable(parts[1]));
+        // The system's own error for the full disk, also where only the library's parts failed.
+        QCOMPARE(parts[1], files::system_error_text(EFBIG) + u": "_s + QDir::toNativeSeparators(target));
         QCOMPARE(test::read_file(target), old);
         QCOMPARE(others(folder, u"结果.xlsx"_s), QStringList());
     }

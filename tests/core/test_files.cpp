@@ -2,6 +2,8 @@
 #include "core/owned_file.h"
 #include "platform/platform.h"
 
+#include "../support/size_limit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +66,7 @@ private slots:
     void atomic_replace_names_the_target();
     void temp_names_fit_data();
     void temp_names_fit();
+    void check_room();
 
 private:
     std::unique_ptr<QTemporaryDir> tmp_;
@@ -525,6 +528,39 @@ void TestFiles::temp_names_fit()
     }
     QCOMPARE(get(target), QByteArray("new"));
     QCOMPARE(entries(root_), QStringList{name});
+}
+
+// The room check writes what it asks for beside the target and leaves nothing; a file system that cannot take it
+// (a file-size limit stands in for a full disk) gives the system's error for the target.
+void TestFiles::check_room()
+{
+    const QString target = root_ + u"/结果.xlsx"_s;
+    put(target, "old");
+    files::check_room(target, 3 << 20);
+    files::check_room(target, 0);
+    QCOMPARE(entries(root_), QStringList{u"结果.xlsx"_s});
+#ifdef Q_OS_UNIX
+    for (const qint64 bytes : {qint64(64 << 10) + 1, qint64(5 << 20)}) {
+        const QString shown = test::with_file_size_limit(64 << 10, [&] {
+            try {
+                files::check_room(target, bytes);
+                return u"room"_s;
+            } catch (const FileError& e) {
+                return e.message();
+            }
+        });
+        QCOMPARE(shown, files::system_error_text(EFBIG) + u": "_s + QDir::toNativeSeparators(target));
+        QCOMPARE(entries(root_), QStringList{u"结果.xlsx"_s});
+    }
+    QCOMPARE(test::with_file_size_limit(64 << 10,
+                                        [&] {
+                                            files::check_room(target, 64 << 10);
+                                            return u"room"_s;
+                                        }),
+             u"room"_s);
+#endif
+    QCOMPARE(entries(root_), QStringList{u"结果.xlsx"_s});
+    QCOMPARE(get(target), QByteArray("old"));
 }
 
 QTEST_APPLESS_MAIN(TestFiles)

@@ -53,12 +53,21 @@ void TestNaming::safe_name_data()
     QTest::newRow("COM0 not reserved") << u"COM0"_s << u"COM0"_s;
     QTest::newRow("LPT0 not reserved") << u"LPT0"_s << u"LPT0"_s;
     QTest::newRow("CONSOLE not reserved") << u"CONSOLE"_s << u"CONSOLE"_s;
-    QTest::newRow("stem with space not reserved") << u"NUL .txt"_s << u"NUL .txt"_s;
+    QTest::newRow("stem with trailing spaces reserved") << u"NUL .txt"_s << u"_NUL .txt"_s;
+    QTest::newRow("stem with leading space not reserved") << u"a. NUL"_s << u"a. NUL"_s;
+    QTest::newRow("superscript one") << u"COM\u00B9"_s << u"_COM\u00B9"_s;
+    QTest::newRow("superscript two, lower case") << u"lpt\u00B2.log"_s << u"_lpt\u00B2.log"_s;
+    QTest::newRow("superscript three") << u"LPT\u00B3"_s << u"_LPT\u00B3"_s;
+    QTest::newRow("superscript four not reserved") << u"COM\u2074"_s << u"COM\u2074"_s;
     QTest::newRow("full-width digit not reserved") << u"COM１"_s << u"COM１"_s;
     QTest::newRow("70 characters cut to 60") << repeated(u"a", 70) << repeated(u"a", 60);
     QTest::newRow("reserved prefix counts in the cut")
         << (u"CON."_s + repeated(u"x", 56)) << (u"_CON."_s + repeated(u"x", 55));
-    QTest::newRow("cut may end in a dot") << (repeated(u"a", 59) + u".b"_s) << (repeated(u"a", 59) + u"."_s);
+    QTest::newRow("dot left by the cut removed") << (repeated(u"a", 59) + u".b"_s) << repeated(u"a", 59);
+    QTest::newRow("dots and spaces left by the cut removed") << (u"ab"_s + repeated(u". ", 29) + u"cd"_s) << u"ab"_s;
+    QTest::newRow("reserved prefix cut, dot removed")
+        << (u"CON."_s + repeated(u"x", 54) + u".yz"_s) << (u"_CON."_s + repeated(u"x", 54));
+    QTest::newRow("device left by the cut") << (u"NUL"_s + repeated(u" ", 57) + u"x"_s) << u"_NUL"_s;
     QTest::newRow("Chinese cut by characters") << repeated(u"档", 70) << repeated(u"档", 60);
     QTest::newRow("astral characters count once") << repeated(u"\U0001F600", 61) << repeated(u"\U0001F600", 60);
 }
@@ -78,6 +87,7 @@ void TestNaming::refused_data()
     QTest::newRow("one dot") << u"."_s;
     QTest::newRow("two dots") << u".."_s;
     QTest::newRow("dots and spaces") << u". . ."_s;
+    QTest::newRow("only dots within the cut") << (repeated(u".", 60) + u"x"_s);
 }
 
 void TestNaming::refused()
@@ -100,6 +110,9 @@ void TestNaming::folder_and_file_names()
     QCOMPARE(archive_file_name(u"2026-03-14"_s, QString(), u"活动照片"_s, id, u".png"_s),
              u"20260314_活动照片_原始_v01_9c0e1a7b4d.png"_s);
     QCOMPARE(archive_folder(u"2026-03-14"_s, u"a:b"_s), u"2026/a_b/20260314_a_b/01_原始材料"_s);
+    // A long category cut at a space: the folder names the index stores are the ones Windows makes.
+    QCOMPARE(archive_folder(u"2026-03-14"_s, repeated(u"档", 59) + u" 案"_s),
+             u"2026/"_s + repeated(u"档", 59) + u"/20260314_"_s + repeated(u"档", 59) + u"/01_原始材料"_s);
     QCOMPARE(archive_file_name(u"2026-03-14"_s, u"门/窗"_s, u"con"_s, id, u".tiff"_s),
              u"20260314_门_窗__con_原始_v01_9c0e1a7b4d.tiff"_s);
     QVERIFY_THROWS_EXCEPTION(ValueError, archive_folder(u"2026-03-14"_s, u"..."_s));

@@ -6,6 +6,7 @@
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
 #include "core/error.h"
+#include "core/files.h"
 #include "scoring/score_page.h"
 #include "scoring/score_page_export.h"
 #include "scoring/score_store.h"
@@ -220,7 +221,7 @@ private slots:
     // A write that fails part-way over an existing summary: the limit below the finished workbook fails the
     // workbook's own write; the limit above it but below its largest part fails only the library's temporary
     // parts, which the library does not report. Either way the old file keeps its bytes, no temporary is left,
-    // the error names the chosen file and "导出完成" is never shown.
+    // the error is the system's for a full disk naming the chosen file and "导出完成" is never shown.
     void failing_write_keeps_the_old_summary_data()
     {
         QTest::addColumn<QString>("command");
@@ -302,6 +303,8 @@ private slots:
             QCOMPARE(parts[2], u"error"_s);
             QVERIFY2(parts[1].contains(QDir::toNativeSeparators(target)), qPrintable(parts[1]));
             QVERIFY2(!parts[1].contains(u".tmp"_s), qPrintable(parts[1]));
+            // The system's own error for the full disk, also where only the library's parts failed.
+            QCOMPARE(parts[1], files::system_error_text(EFBIG) + u": "_s + QDir::toNativeSeparators(target));
             QCOMPARE(test::read_file(target), old);
             QCOMPARE(others(QFileInfo(target).absolutePath(), QFileInfo(target).fileName()), QStringList());
         }

@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 #include "fixtures.h"
+#include "real_books.h"
 #include "xlsx/dates.h"
 #include "xlsx/workbook.h"
 
@@ -92,6 +93,8 @@ private slots:
     void malformed();
     void cell_references_data();
     void cell_references();
+    void real_books_data();
+    void real_books();
     void file_errors();
 
 private:
@@ -189,7 +192,7 @@ void ReaderTest::hand_written_parts()
     QCOMPARE(cell(rows, 3, 2).type, CellType::Error);
     QCOMPARE(cell(rows, 3, 2).text, u"#N/A"_s);
     QCOMPARE(cell(rows, 3, 3).type, CellType::Date);
-    QCOMPARE(iso_to_text(cell(rows, 3, 3).text).value(), u"2024-03-01 08:30:00"_s);
+    QCOMPARE(iso_to_text(cell(rows, 3, 3).text, book.date1904()).value(), u"2024-03-01 08:30:00"_s);
     QCOMPARE(cell(rows, 3, 4).type, CellType::Boolean);
     QVERIFY(!cell(rows, 3, 4).boolean());
     QCOMPARE(cell(rows, 3, 5).text, u"a\rb_x0041_"_s);
@@ -425,6 +428,46 @@ void ReaderTest::cell_references()
     }
     QCOMPARE(from_rows, column);
     QCOMPARE(from_layout, column);
+}
+
+// Packages as programs and archivers really write them: each reads as a spreadsheet program reads it, or is
+// refused for a reason of its own.
+void ReaderTest::real_books_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("refusal");
+    for (const test::RealBook& book : test::real_books())
+        QTest::newRow(qPrintable(book.name)) << book.name << book.sheets << book.note << book.refusal;
+}
+
+void ReaderTest::real_books()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, sheets);
+    QFETCH(QString, note);
+    QFETCH(QString, refusal);
+    const QString path = dir_.filePath(u"real.xlsx"_s);
+    QVERIFY(test::write_real_book(name, path));
+    try {
+        const Workbook book(path);
+        QStringList listed;
+        for (const SheetInfo& sheet : book.sheets()) listed << sheet.name;
+        QCOMPARE(listed, sheets);
+        const std::vector<Row> rows = all_rows(book, 0);
+        QCOMPARE(cell(rows, 2, 2).text, u"甲"_s);
+        for (int column = 5; column <= 7; ++column) QCOMPARE(cell(rows, 2, column).type, CellType::Empty);
+        const Cell& d2 = cell(rows, 2, 4);
+        QString shown = d2.text;
+        if (d2.type == CellType::Date) shown = iso_to_text(d2.text, book.date1904()).value_or(d2.text);
+        if (d2.type == CellType::Number && book.is_date_style(d2.style))
+            shown = serial_to_text(d2.number, book.date1904()).value_or(d2.text);
+        QCOMPARE(shown, note);
+        QVERIFY2(refusal.isEmpty(), "read without error");
+    } catch (const XlsxError& e) {
+        QCOMPARE(e.message(), u"无法读取工作簿："_s + QDir::toNativeSeparators(path) + u"（"_s + refusal + u"）"_s);
+    }
 }
 
 void ReaderTest::file_errors()

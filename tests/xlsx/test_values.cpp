@@ -54,24 +54,60 @@ void ValuesTest::serials()
     QCOMPARE(serial_to_text(serial, date1904).value_or(QString()), text);
 }
 
+// Date cells of strict files: dates and date-times as they are; a time of day or a duration from the date base,
+// as the same value saved as a serial number reads.
 void ValuesTest::iso_dates_data()
 {
     QTest::addColumn<QString>("iso");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("date") << u"2024-03-01"_s << u"2024-03-01 00:00:00"_s;
-    QTest::newRow("minutes") << u"2024-03-01T08:30"_s << u"2024-03-01 08:30:00"_s;
-    QTest::newRow("fraction and zone") << u"2024-03-01T08:30:15.6Z"_s << u"2024-03-01 08:30:16"_s;
-    QTest::newRow("offset") << u"2024-12-31T23:59:59.7+08:00"_s << u"2025-01-01 00:00:00"_s;
-    QTest::newRow("not a day") << u"2023-02-29"_s << QString();
-    QTest::newRow("garbage") << u"2024-03-01X"_s << QString();
-    QTest::newRow("hour 25") << u"2024-03-01T25:00"_s << QString();
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("text");  // "" for no date: the cell shows its raw text
+    QTest::newRow("date") << u"2024-03-01"_s << false << u"2024-03-01 00:00:00"_s;
+    QTest::newRow("minutes") << u"2024-03-01T08:30"_s << false << u"2024-03-01 08:30:00"_s;
+    QTest::newRow("fraction and zone") << u"2024-03-01T08:30:15.6Z"_s << false << u"2024-03-01 08:30:16"_s;
+    QTest::newRow("offset") << u"2024-12-31T23:59:59.7+08:00"_s << false << u"2025-01-01 00:00:00"_s;
+    QTest::newRow("date-time, 1904 dates") << u"2024-03-01T08:30"_s << true << u"2024-03-01 08:30:00"_s;
+    QTest::newRow("not a day") << u"2023-02-29"_s << false << QString();
+    QTest::newRow("garbage") << u"2024-03-01X"_s << false << QString();
+    QTest::newRow("hour 25") << u"2024-03-01T25:00"_s << false << QString();
+
+    QTest::newRow("time") << u"10:59:59.9999999999984025"_s << false << u"1899-12-31 11:00:00"_s;
+    QTest::newRow("time, 1904 dates") << u"10:59:59.9999999999984025"_s << true << u"1904-01-01 11:00:00"_s;
+    QTest::newRow("time in minutes") << u"08:30"_s << false << u"1899-12-31 08:30:00"_s;
+    QTest::newRow("time with a zone") << u"08:30:15Z"_s << false << u"1899-12-31 08:30:15"_s;
+    QTest::newRow("midnight at the end") << u"24:00:00"_s << false << u"1900-01-01 00:00:00"_s;
+    QTest::newRow("time past midnight") << u"24:00:01"_s << false << QString();
+    QTest::newRow("minute 60") << u"10:60"_s << false << QString();
+    QTest::newRow("time with garbage") << u"10:59x"_s << false << QString();
+
+    QTest::newRow("duration") << u"PT0H11M0.000S"_s << false << u"1899-12-31 00:11:00"_s;
+    QTest::newRow("duration, 1904 dates") << u"PT0H11M0.000S"_s << true << u"1904-01-01 00:11:00"_s;
+    QTest::newRow("duration with days") << u"P1DT2H30M"_s << false << u"1900-01-01 02:30:00"_s;
+    QTest::newRow("days only") << u"P59D"_s << false << u"1900-02-28 00:00:00"_s;
+    QTest::newRow("the fictitious leap day") << u"P60DT12H"_s << false << u"1900-02-29 12:00:00"_s;
+    QTest::newRow("hours past a day") << u"PT36H"_s << false << u"1900-01-01 12:00:00"_s;
+    QTest::newRow("seconds round") << u"PT59.6S"_s << false << u"1899-12-31 00:01:00"_s;
+    QTest::newRow("decimal comma") << u"PT1,5H"_s << false << u"1899-12-31 01:30:00"_s;
+    QTest::newRow("negative duration") << u"-PT1H"_s << false << QString();
+    QTest::newRow("years") << u"P1Y"_s << false << QString();
+    QTest::newRow("months") << u"P1M"_s << false << QString();
+    QTest::newRow("weeks") << u"P1W"_s << false << QString();
+    QTest::newRow("nothing") << u"P"_s << false << QString();
+    QTest::newRow("nothing after T") << u"P1DT"_s << false << QString();
+    QTest::newRow("hours without T") << u"P1H"_s << false << QString();
+    QTest::newRow("days after T") << u"PT1D"_s << false << QString();
+    QTest::newRow("out of order") << u"PT1M1H"_s << false << QString();
+    QTest::newRow("fraction not last") << u"PT1.5H2M"_s << false << QString();
+    QTest::newRow("no number") << u"PTH"_s << false << QString();
+    QTest::newRow("past the last day") << u"P2958466D"_s << false << QString();
+    QTest::newRow("too many digits") << u"PT1234567890123456S"_s << false << QString();
 }
 
 void ValuesTest::iso_dates()
 {
     QFETCH(QString, iso);
+    QFETCH(bool, date1904);
     QFETCH(QString, text);
-    QCOMPARE(iso_to_text(iso).value_or(QString()), text);
+    QCOMPARE(iso_to_text(iso, date1904).value_or(QString()), text);
 }
 
 void ValuesTest::date_formats_data()

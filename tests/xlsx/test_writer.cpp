@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -390,17 +391,20 @@ void WriterTest::failed_save_keeps_old_file()
 }
 
 // The read-back before the rename: whatever the library left broken (a cut file, a flipped byte, an XML part cut
-// short by a failed temporary part, a missing part) is refused under the name of the file the user chose.
+// short by a failed temporary part, a missing part) is refused under the name of the file the user chose, in our
+// own words (never the parser's English).
 void WriterTest::written_check_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("reason");  // "" for a whole file
     QTest::newRow("whole") << u"none"_s << QString();
-    QTest::newRow("file cut short") << u"cut file"_s << u"Zip"_s;
-    QTest::newRow("byte flipped in a stored part") << u"flip"_s << u"CRC"_s;
-    QTest::newRow("sheet part cut short") << u"cut part"_s << u"XML"_s;
-    QTest::newRow("shared strings cut short") << u"cut strings"_s << u"XML"_s;
-    QTest::newRow("workbook part missing") << u"no workbook"_s << u"xl/workbook.xml"_s;
+    QTest::newRow("file cut short") << u"cut file"_s << u"压缩包的目录无法读取"_s;
+    QTest::newRow("byte flipped in a stored part") << u"flip"_s << u"部件“xl/sharedStrings.xml”的校验和不符"_s;
+    QTest::newRow("sheet part cut short") << u"cut part"_s << u"部件“xl/worksheets/sheet1.xml”不完整"_s;
+    QTest::newRow("shared strings cut short") << u"cut strings"_s << u"部件“xl/sharedStrings.xml”不完整"_s;
+    QTest::newRow("tags that do not match")
+        << u"bad tags"_s << u"部件“xl/worksheets/sheet1.xml”的 XML 格式错误（第 1 行第 "_s;
+    QTest::newRow("workbook part missing") << u"no workbook"_s << u"缺少部件“xl/workbook.xml”"_s;
 }
 
 void WriterTest::written_check()
@@ -410,12 +414,13 @@ void WriterTest::written_check()
     QTemporaryDir folder;
     const QString file = folder.filePath(u".temp"_s);
     const QString shown = folder.filePath(u"选的.xlsx"_s);
-    const QByteArray sheet = test::worksheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>42</v></c></row>)");
+    QByteArray sheet = test::worksheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>42</v></c></row>)");
+    if (damage == u"cut part") sheet.chop(30);
+    if (damage == u"bad tags") sheet.replace("</row>", "</c>");
     const QByteArray strings =
         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>MARKER</t></si></sst>)";
     test::Parts parts =
-        test::package({{u"S||worksheet"_s, damage == u"cut part" ? sheet.left(sheet.size() - 30) : sheet}},
-                      damage == u"cut strings" ? strings.left(60) : strings);
+        test::package({{u"S||worksheet"_s, sheet}}, damage == u"cut strings" ? strings.left(60) : strings);
     if (damage == u"no workbook") {
         parts.erase(
             std::remove_if(parts.begin(), parts.end(), [](const auto& p) { return p.first == u"xl/workbook.xml"; }),
@@ -442,9 +447,13 @@ void WriterTest::written_check()
     } catch (const XlsxError& e) {
         const QString head =
             u"无法写入工作簿："_s + QDir::toNativeSeparators(shown) + u"（写出的文件不完整或已损坏："_s;
-        QVERIFY2(e.message().startsWith(head), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(reason, Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith(head + reason), qPrintable(e.message()));
+        QVERIFY2(e.message().endsWith(u"）"_s), qPrintable(e.message()));
         QVERIFY(!e.message().contains(u".temp"_s));
+        // Apart from part names and the word XML, the reason is Chinese.
+        static const QRegularExpression part_names(u"“[^”]*”"_s);
+        const QString words = e.message().mid(head.size()).remove(part_names).remove(u"XML"_s);
+        QVERIFY2(!words.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(e.message()));
     }
 }
 

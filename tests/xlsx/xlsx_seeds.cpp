@@ -3,6 +3,7 @@
 //   build-xlsx/tests/xlsx_seeds corpus/
 
 #include "fixtures.h"
+#include "real_books.h"
 #include "xlsx/writer.h"
 
 #include <QCoreApplication>
@@ -108,5 +109,9 @@ int main(int argc, char** argv)
     write_parts(out.filePath(u"library.parts"_s), unzip(out.filePath(u"library.xlsx"_s)));
     write_parts(out.filePath(u"writer.parts"_s), unzip(out.filePath(u"writer.xlsx"_s)));
     test::zip_parts(out.filePath(u"deflated.xlsx"_s), test::package({{u"S||"_s, data}}, strings, styles));
+    int n = 0;
+    for (const test::RealBook& book : test::real_books()) {
+        if (!test::write_real_book(book.name, out.filePath(u"real%1.xlsx"_s.arg(++n)))) return 1;
+    }
     return 0;
 }
