@@ -18,7 +18,6 @@
 #include <vector>
 #else
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,39 +52,17 @@ bool lock_unsupported(int error)
     return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
 }
 
-// 0 or an errno value; never replaces an existing `to`.
-int rename_noreplace(const char* from, const char* to)
-{
-#ifdef Q_OS_LINUX
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-#endif
-    // A hard link never replaces either. Should the old name stay, the clean-up takes it later: the name is all
-    // it removes, the data stays under the new one.
-    if (::link(from, to) == 0) {
-        ::unlink(from);
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    // Neither works here (FAT, some network shares): test, then rename. The names we aim at carry a random part,
-    // so no other writer aims at the same one.
-    struct stat st {};
-    if (::lstat(to, &st) == 0) return EEXIST;
-    if (::rename(from, to) == 0) return 0;
-    return errno;
-}
-
 #endif
 
 }  // namespace
 
-OwnedFile::OwnedFile(const QString& path) : path_(path)
+OwnedFile::OwnedFile(const QString& path, const QString& shown) : path_(path), shown_(shown.isEmpty() ? path : shown)
 {
 #ifdef Q_OS_WIN
     // Sharing read access only: while this handle is open nobody can delete or rename the file.
     const HANDLE handle = CreateFileW(native(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail(path);
+    if (handle == INVALID_HANDLE_VALUE) fail(shown_);
     handle_ = handle;
 #else
     const QByteArray name = native(path);
@@ -93,7 +70,7 @@ OwnedFile::OwnedFile(const QString& path) : path_(path)
         do {
             fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         } while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0) files::throw_system_error(errno, path);
+        if (fd_ < 0) files::throw_system_error(errno, shown_);
         // A clean-up may have opened the new file before this lock is taken; waiting for it tells whether it took
         // the file away.
         int rc = 0;
@@ -106,12 +83,12 @@ OwnedFile::OwnedFile(const QString& path) : path_(path)
         if (error != 0) {
             ::unlink(name.constData());
             close();
-            files::throw_system_error(error, path);
+            files::throw_system_error(error, shown_);
         }
         if (st.st_nlink > 0) return;
         // Removed as a leftover before it was held: the name is still ours alone, make it again.
         close();
-        if (attempt == 2) files::throw_system_error(ENOENT, path);
+        if (attempt == 2) files::throw_system_error(ENOENT, shown_);
     }
 #endif
 }
@@ -136,13 +113,13 @@ void OwnedFile::write(const char* data, qint64 size)
 #ifdef Q_OS_WIN
         const DWORD chunk = static_cast<DWORD>(std::min<qint64>(size, qint64(1) << 30));
         DWORD written = 0;
-        if (!WriteFile(handle_, data, chunk, &written, nullptr)) fail(path_);
+        if (!WriteFile(handle_, data, chunk, &written, nullptr)) fail(shown_);
         const qint64 n = written;
 #else
         const ssize_t n = ::write(fd_, data, static_cast<size_t>(std::min<qint64>(size, qint64(1) << 30)));
         if (n < 0) {
             if (errno == EINTR) continue;
-            files::throw_system_error(errno, path_);
+            files::throw_system_error(errno, shown_);
         }
 #endif
         data += n;
@@ -153,9 +130,9 @@ void OwnedFile::write(const char* data, qint64 size)
 void OwnedFile::sync()
 {
 #ifdef Q_OS_WIN
-    if (!FlushFileBuffers(handle_)) fail(path_);
+    if (!FlushFileBuffers(handle_)) fail(shown_);
 #else
-    if (const int error = platform::sync_fd(fd_); error != 0) files::throw_system_error(error, path_);
+    if (const int error = platform::sync_fd(fd_); error != 0) files::throw_system_error(error, shown_);
 #endif
 }
 
@@ -175,10 +152,10 @@ void OwnedFile::rename_new(const QString& target)
                                     static_cast<DWORD>(buffer.size())))
         fail(target);
 #else
-    if (const int error = rename_noreplace(native(path_).constData(), native(target).constData()); error != 0)
-        files::throw_system_error(error, target);
+    if (const int error = platform::rename_noreplace(path_, target); error != 0) files::throw_system_error(error, target);
 #endif
     path_ = target;
+    shown_ = target;
 }
 
 void OwnedFile::remove()
@@ -190,15 +167,15 @@ void OwnedFile::remove()
                                                        static_cast<DWORD>(sizeof info)) != FALSE;
         const int error = static_cast<int>(GetLastError());
         close();
-        if (!marked) files::throw_system_error(error, path_);
+        if (!marked) files::throw_system_error(error, shown_);
         return;
     }
-    if (!DeleteFileW(native(path_).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) fail(path_);
+    if (!DeleteFileW(native(path_).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) fail(shown_);
 #else
     // Unlinked while still held, so no clean-up can meet a half-removed file.
     const int error = ::unlink(native(path_).constData()) == 0 || errno == ENOENT ? 0 : errno;
     close();
-    if (error != 0) files::throw_system_error(error, path_);
+    if (error != 0) files::throw_system_error(error, shown_);
 #endif
 }
 

@@ -13,8 +13,11 @@
 // clang-format off
 #include <windows.h>
 #include <aclapi.h>
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <shobjidl.h>
+#include <sys/stat.h>
 // clang-format on
 
 #include <string>
@@ -279,6 +282,139 @@ int rename_over(const QString& from, const QString& to)
     const QByteArray native_from = QFile::encodeName(from);
     const QByteArray native_to = QFile::encodeName(to);
     return ::rename(native_from.constData(), native_to.constData()) != 0 ? errno : 0;
+#endif
+}
+
+int rename_noreplace(const QString& from, const QString& to)
+{
+#ifdef Q_OS_WIN
+    const QString native_from = QDir::toNativeSeparators(from);
+    const QString native_to = QDir::toNativeSeparators(to);
+    if (!MoveFileExW(reinterpret_cast<const wchar_t*>(native_from.utf16()),
+                     reinterpret_cast<const wchar_t*>(native_to.utf16()), MOVEFILE_WRITE_THROUGH))
+        return static_cast<int>(GetLastError());
+    return 0;
+#else
+    const QByteArray native_from = QFile::encodeName(from);
+    const QByteArray native_to = QFile::encodeName(to);
+    const char* source = native_from.constData();
+    const char* target = native_to.constData();
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+    // A hard link never replaces either. Should the old name stay, it is only a second name of the same file.
+    if (::link(source, target) == 0) {
+        ::unlink(source);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    // Neither works here (FAT, some network shares): claim the name with a file of our own, then rename over that
+    // file only. Nothing that stood there before is ever replaced.
+    const int claim = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0) return errno;
+    struct stat ours {};
+    struct stat named {};
+    int error = ::fstat(claim, &ours) != 0 ? errno : 0;
+    // Our file must still be the one of that name; if another has taken its place, leave both alone.
+    if (error == 0 && (::lstat(target, &named) != 0 || named.st_dev != ours.st_dev || named.st_ino != ours.st_ino))
+        error = EEXIST;
+    else if (error == 0 && ::rename(source, target) != 0)
+        error = errno;
+    if (error != 0 && error != EEXIST && ::lstat(target, &named) == 0 && named.st_dev == ours.st_dev &&
+        named.st_ino == ours.st_ino)
+        ::unlink(target);
+    ::close(claim);
+    return error;
+#endif
+}
+
+int remove_entry(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    return DeleteFileW(reinterpret_cast<const wchar_t*>(native.utf16())) ? 0 : static_cast<int>(GetLastError());
+#else
+    // unlink never follows a link, never opens the entry, and refuses a folder.
+    return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+#endif
+}
+
+int open_file(const QString& path, OpenMode mode, int* fd)
+{
+    *fd = -1;
+#ifdef Q_OS_WIN
+    int flags = _O_BINARY | _O_NOINHERIT;
+    switch (mode) {
+        case OpenMode::CreateNew:
+            flags |= _O_WRONLY | _O_CREAT | _O_EXCL;
+            break;
+        case OpenMode::Truncate:
+            flags |= _O_WRONLY | _O_CREAT | _O_TRUNC;
+            break;
+        case OpenMode::Sync:
+            flags |= _O_RDWR;
+            break;
+    }
+    const QString native = QDir::toNativeSeparators(path);
+    if (_wsopen_s(fd, reinterpret_cast<const wchar_t*>(native.utf16()), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) !=
+        0) {
+        *fd = -1;
+        return static_cast<int>(GetLastError());
+    }
+    return 0;
+#else
+    // O_EXCL with O_CREAT opens no existing entry, a link included; O_NOFOLLOW and O_NONBLOCK keep the other modes
+    // from writing through a link or waiting for a FIFO's reader.
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    switch (mode) {
+        case OpenMode::CreateNew:
+            flags |= O_WRONLY | O_CREAT | O_EXCL;
+            break;
+        case OpenMode::Truncate:
+            flags |= O_WRONLY | O_NONBLOCK;
+            break;
+        case OpenMode::Sync:
+            flags |= O_RDONLY | O_NONBLOCK;
+            break;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    int opened = -1;
+    do {
+        opened = ::open(native.constData(), flags, 0666);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) return errno;
+    struct stat st {};
+    int error = ::fstat(opened, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+    // Emptied only once it is known to be a regular file.
+    if (error == 0 && mode == OpenMode::Truncate && ::ftruncate(opened, 0) != 0) error = errno;
+    if (error == 0 && mode != OpenMode::Sync) {
+        // Writes block as usual.
+        const int status = ::fcntl(opened, F_GETFL);
+        if (status < 0 || ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
+    }
+    if (error != 0) {
+        ::close(opened);
+        return error;
+    }
+    *fd = opened;
+    return 0;
+#endif
+}
+
+int copy_permissions(int fd, const QString& path, bool owner_writes)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(fd);
+    Q_UNUSED(path);
+    Q_UNUSED(owner_writes);
+    return 0;
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode)) return 0;
+    const mode_t mode = (st.st_mode & 0777) | (owner_writes ? S_IRUSR | S_IWUSR : 0);
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
 #endif
 }
 

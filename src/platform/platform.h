@@ -53,6 +53,32 @@ Qt::CaseSensitivity path_case();
 // returns 0 or the system's error code.
 int rename_over(const QString& from, const QString& to);
 
+// Rename of `from` to `to` that never replaces an existing entry (the code for "exists" then). Where the file system
+// offers no such rename (FAT, some network shares), `to` is first created exclusively and the rename replaces only
+// that fresh file of ours; when it is no longer ours at the rename, the rename is refused. Windows: MoveFileExW
+// without REPLACE_EXISTING, with WRITE_THROUGH. Returns 0 or the system's error code.
+int rename_noreplace(const QString& from, const QString& to);
+
+// Removes the entry `path` unless it is a folder, without opening it or following a link (a link goes, not what it
+// names; a FIFO goes without anyone blocking). Returns 0 or the system's error code (a folder gives one too).
+int remove_entry(const QString& path);
+
+// How open_file opens a file of ours.
+enum class OpenMode {
+    CreateNew,  // write; created, failing when any entry (a dangling link too) has the name
+    Truncate,   // write; an existing regular file emptied
+    Sync,       // an existing regular file, only to flush it
+};
+// Opens `path` never through a link at the last component and never blocking on a FIFO; an entry that is not a
+// regular file is refused (EINVAL). Windows: the C run-time's _wsopen_s as before (CreateNew: _O_EXCL, which opens
+// no existing entry). *fd receives a C run-time descriptor. Returns 0 or the system's error code.
+int open_file(const QString& path, OpenMode mode, int* fd);
+
+// Gives the open file `fd` the permission bits of the file `path` names (links followed), with read and write for
+// the owner added when `owner_writes` (a file still being written); nothing when there is no such file. Windows:
+// nothing (the new file takes the folder's access, as files made there do). Returns 0 or the system's error code.
+int copy_permissions(int fd, const QString& path, bool owner_writes = false);
+
 // fsync of an open file descriptor (Windows: FlushFileBuffers of the CRT handle); returns 0 or the error code.
 int sync_fd(int fd);
 
