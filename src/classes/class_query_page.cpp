@@ -238,7 +238,12 @@ void ClassQueryPage::select_root()
     const bool stored = guarded(win, u"无法使用该目录"_s, 6000, [&] {
         find_class_folders(chosen);
         settings.data.insert(u"work_root"_s, chosen);
-        settings.save();
+        try {
+            settings.save();
+        } catch (const NotDurableError& e) {
+            // The settings hold the new folder: go on with it, and say it may not last.
+            fluent::InfoBar::warning(u"设置已保存"_s, e.message(), 6000, win);
+        }
     });
     if (!stored) return;
     refresh_source();
@@ -305,9 +310,18 @@ void ClassQueryPage::export_result()
                      u"取消"_s))
         return;
 
-    const bool saved =
-        guarded(this, u"导出失败"_s, 6000, [&] { export_class_query(path, class_records, student_records); });
-    if (saved) fluent::InfoBar::success(u"导出完成"_s, u"已保存到 "_s + QDir::toNativeSeparators(path), 5000, this);
+    QString warning;  // written, but perhaps not lasting
+    const bool saved = guarded(this, u"导出失败"_s, 6000, [&] {
+        try {
+            export_class_query(path, class_records, student_records);
+        } catch (const NotDurableError& e) {
+            warning = e.message();
+        }
+    });
+    if (saved && !warning.isEmpty())
+        fluent::InfoBar::warning(u"导出完成"_s, warning, 5000, this);
+    else if (saved)
+        fluent::InfoBar::success(u"导出完成"_s, u"已保存到 "_s + QDir::toNativeSeparators(path), 5000, this);
 }
 
 }  // namespace tamsel

@@ -237,7 +237,8 @@ bool Archive::add(const QString& source, const QString& day, const QString& cate
     open_source(input, source);
     // Written under a temporary name the archive never lists; it takes its final name only when whole and synced,
     // just before its row is committed. From here the copy is ours: any failure removes it again.
-    OwnedFile copy(folder_path + u'/' + part_files::temporary_name(id));
+    // Its errors name the folder: the user knows it, never the temporary.
+    OwnedFile copy(folder_path + u'/' + part_files::temporary_name(id), folder_path);
     try {
         const QString digest = copy_with_digest(input, copy, source);
         input.close();
@@ -288,6 +289,8 @@ bool Archive::add(const QString& source, const QString& day, const QString& cate
         });
         if (!added) copy.remove();
         return added;
+    } catch (const NotDurableError&) {
+        throw;  // the row is committed and names the copy, which therefore stays
     } catch (...) {
         copy.remove();
         throw;

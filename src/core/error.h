@@ -36,6 +36,13 @@ public:
     using FileError::FileError;
 };
 
+// The change was made (a file replaced, a record committed) but the system did not confirm it on disk: it may not
+// survive a power cut. The text says so; callers report the change as done, with that warning, never as failed.
+class NotDurableError : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // SQLite failed; the text is SQLite's.
 class DatabaseError : public Error {
 public:

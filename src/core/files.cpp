@@ -11,8 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
-
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -43,19 +44,24 @@ QString from_path(const fs::path& p)
 
 // A file opened by ourselves, so every write and the flush can be checked. Errors name `shown` (default: the file
 // itself): a temporary's errors are reported for the file it is to become. `hidden`: a temporary that nobody reopens
-// by name.
+// by name (Windows hides it from the file manager and from sync clients).
 class RawFile final {
 public:
-    RawFile(const QString& path, bool exclusive, const QString& shown = {}, bool hidden = false)
+    RawFile(const QString& path, platform::OpenMode mode, const QString& shown = {}, bool hidden = false)
         : path_(shown.isEmpty() ? path : shown)
     {
-        const auto creation = exclusive ? platform::OutputFile::Creation::New : platform::OutputFile::Creation::Replace;
-        check(file_.open(path, creation, hidden));
+        check(file_.open(path, mode, hidden));
     }
 
     void write(QByteArrayView data)
     {
         check(file_.write(data.data(), data.size()));
+    }
+
+    // The permission bits of the file `from` names (see platform::OutputFile::copy_permissions).
+    void copy_permissions(const QString& from, bool owner_writes = false)
+    {
+        check(file_.copy_permissions(from, owner_writes));
     }
 
     void sync_and_close()
@@ -80,6 +86,32 @@ void remove_quietly(const QString& path)
     fs::remove(to_path(path), ec);
 }
 
+// Kind::Other when the status cannot be read.
+Kind status_quietly(const QString& path)
+{
+    try {
+        return status(path);
+    } catch (const FileError&) {
+        return Kind::Other;
+    }
+}
+
+// The file that a link at `path` names, through any chain of links; `path` itself when it is no link. Only the last
+// component is followed: a link among the folders leads the system there anyway.
+QString linked_file(const QString& path)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(to_path(path), ec);
+    if (ec) throw_system_error(ec, path);
+    for (int hops = 0; hops < 40; ++hops) {
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) return from_path(p);
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) throw_system_error(ec, path);
+        p = next.is_absolute() ? std::move(next) : p.parent_path() / next;
+    }
+    throw_errc(std::errc::too_many_symbolic_link_levels, path);
+}
+
 }  // namespace
 
 QString resolve(const QString& path)
@@ -99,10 +131,33 @@ QString resolve(const QString& path)
 void make_dirs(const QString& path)
 {
     std::error_code ec;
-    fs::create_directories(to_path(path), ec);
+    fs::path p = fs::absolute(to_path(path), ec);
     if (ec) throw_system_error(ec, path);
-    // create_directories reports no error for a file in the way on some library versions.
-    if (!fs::is_directory(to_path(path), ec)) throw_errc(std::errc::not_a_directory, path);
+    if (!p.has_filename()) p = p.parent_path();  // "a/b/" names "a/b"
+    // The folders missing, deepest first, up to the first entry that exists, which must be a folder: a file there
+    // is reported as what stands in the way, not the folder asked for.
+    std::vector<fs::path> missing;
+    for (;;) {
+        const fs::file_status st = fs::status(p, ec);
+        if (st.type() == fs::file_type::directory) break;
+        if (st.type() == fs::file_type::none) throw_system_error(ec, from_path(p));
+        if (st.type() != fs::file_type::not_found) throw_errc(std::errc::not_a_directory, from_path(p));
+        missing.push_back(p);
+        fs::path parent = p.parent_path();
+        if (parent == p || parent.empty()) break;
+        p = std::move(parent);
+    }
+    if (missing.empty()) return;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (fs::create_directory(*it, ec) || !ec) continue;  // made now, or by someone else meanwhile
+        std::error_code again;
+        const fs::file_type now = fs::status(*it, again).type();
+        if (now != fs::file_type::not_found && now != fs::file_type::none)
+            throw_errc(std::errc::not_a_directory, from_path(*it));  // a file made meanwhile
+        throw_system_error(ec, from_path(*it));
+    }
+    // A new folder lasts only once its name in its parent does; anything named inside it relies on that.
+    for (const fs::path& made : missing) sync_folder(from_path(made.parent_path()));
 }
 
 QString system_error_text(int error_code)
@@ -118,6 +173,14 @@ void sync_file(QFile& file)
 void sync_folder(const QString& folder)
 {
     if (const std::error_code error = platform::sync_dir(folder)) throw_system_error(error, folder);
+}
+
+void confirm_durable(const QString& folder, const QString& changed)
+{
+    if (const std::error_code error = platform::sync_dir(folder)) {
+        throw NotDurableError(u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s + platform::error_text(error) +
+                              u"）："_s + QDir::toNativeSeparators(changed));
+    }
 }
 
 void throw_system_error(int error_code, const QString& path)
@@ -140,7 +203,7 @@ void replace_file(const QString& from, const QString& to)
         const bool source_missing = platform::is_missing(error) && !QFileInfo::exists(from);
         throw_system_error(error, source_missing ? from : to);
     }
-    sync_folder(QFileInfo(to).absolutePath());
+    confirm_durable(QFileInfo(to).absolutePath(), to);
 }
 
 Kind status(const QString& path)
@@ -199,26 +262,41 @@ QByteArray read_all(const QString& path)
 
 void write_atomic(const QString& path, QByteArrayView data, const QString& temp_path)
 {
-    const QString temp = temp_path.isEmpty() ? path + u".tmp"_s : temp_path;
-    bool opened = false;
+    if (temp_path.isEmpty()) {
+        // A fresh name of our own; the target is replaced by name, never written through a link there.
+        AtomicReplace replace(path, AtomicReplace::Target::Name);
+        replace.write(data);
+        replace.commit();
+        return;
+    }
+    // A fixed name: whatever stands there is a leftover (or planted), removed without being opened; a folder stays
+    // and fails the write. The new file is made exclusively, so a link made there meanwhile is never written through.
+    std::optional<RawFile> file;
+    for (int attempt = 0; !file; ++attempt) {
+        const std::error_code removed = platform::remove_entry(temp_path);
+        try {
+            file.emplace(temp_path, platform::OpenMode::CreateNew, path, true);
+        } catch (const FileError&) {
+            if (attempt < 2 && status_quietly(temp_path) != Kind::Directory) continue;
+            // Something that cannot be removed stands there: name it, the user can see and move it.
+            if (removed && !platform::is_missing(removed)) throw_system_error(removed, temp_path);
+            throw;
+        }
+    }
     try {
-        RawFile file(temp, false, path, true);
-        opened = true;
-        file.write(data);
-        file.sync_and_close();
-        if (const std::error_code error = platform::rename_over(temp, path)) throw_system_error(error, path);
-        if (const std::error_code error = platform::sync_dir(QFileInfo(path).absolutePath()))
-            throw_system_error(error, path);
+        file->write(data);
+        file->sync_and_close();
+        if (const std::error_code error = platform::rename_over(temp_path, path)) throw_system_error(error, path);
     } catch (...) {
-        // Only a file we opened is ours to remove: a folder of that name, for one, is not.
-        if (opened) remove_quietly(temp);
+        remove_quietly(temp_path);
         throw;
     }
+    confirm_durable(QFileInfo(path).absolutePath(), path);
 }
 
 void write_new(const QString& path, QByteArrayView data)
 {
-    RawFile file(path, true);  // throws before anything exists
+    RawFile file(path, platform::OpenMode::CreateNew);  // throws before anything exists
     try {
         file.write(data);
         file.sync_and_close();
@@ -231,7 +309,7 @@ void write_new(const QString& path, QByteArrayView data)
 void check_room(const QString& target, qint64 bytes)
 {
     AtomicReplace probe(target);  // removed again when it goes, never committed
-    RawFile file(probe.temp_path(), false, target, true);
+    RawFile file(probe.temp_path(), platform::OpenMode::Truncate, target, true);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     quint64 state = 0x9E3779B97F4A7C15ULL;
     for (qint64 left = bytes; left > 0; left -= chunk.size()) {
@@ -248,6 +326,7 @@ void check_room(const QString& target, qint64 bytes)
 
 QString temp_file_name(const QString& file_name, const QString& tag)
 {
+    // The file system's unit: bytes of the encoded name here, UTF-16 units on Windows.
     const auto length = [](const QString& name) { return platform::file_name_units(name); };
     constexpr qsizetype kNameMax = 255;
     const QString tail = u"."_s + tag + u".tmp"_s;
@@ -259,23 +338,34 @@ QString temp_file_name(const QString& file_name, const QString& tag)
     return u"."_s + kept + tail;
 }
 
-AtomicReplace::AtomicReplace(const QString& target) : target_(target)
+AtomicReplace::AtomicReplace(const QString& target, Target mode)
+    : target_(target), file_(mode == Target::Linked ? linked_file(target) : target)
 {
-    const QFileInfo info(target);
+    const QFileInfo info(file_);
     const QString dir = info.absolutePath();
     // A fresh name per writer; created exclusively so no other writer can be handed the same file.
     for (int attempt = 0;; ++attempt) {
         temp_ = dir + u'/' + temp_file_name(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12));
+        std::optional<RawFile> file;
         try {
-            RawFile file(temp_, true, target_);
-            file.sync_and_close();
-            return;
+            file.emplace(temp_, platform::OpenMode::CreateNew, target_);
         } catch (const FileError&) {
-            if (attempt >= 2 || status(temp_) == Kind::Missing) {
-                committed_ = true;  // nothing of ours exists to remove
-                throw;
-            }
+            // A name taken already is tried again under another; any other failure is final.
+            if (attempt < 2 && status_quietly(temp_) != Kind::Missing) continue;
+            committed_ = true;  // nothing of ours exists to remove
+            throw;
         }
+        try {
+            // From the start no more open to others than the file it replaces; still ours to write.
+            file->copy_permissions(file_, true);
+            file->sync_and_close();
+        } catch (...) {
+            file.reset();
+            remove_quietly(temp_);
+            committed_ = true;
+            throw;
+        }
+        return;
     }
 }
 
@@ -288,7 +378,7 @@ void AtomicReplace::write(QByteArrayView data)
 {
     try {
         // Filled by us alone: hidden from here on (a library that reopens the name would be refused a hidden file).
-        RawFile file(temp_, false, target_, true);
+        RawFile file(temp_, platform::OpenMode::Truncate, target_, true);
         file.write(data);
         file.sync_and_close();
     } catch (...) {
@@ -301,18 +391,19 @@ void AtomicReplace::write(QByteArrayView data)
 void AtomicReplace::commit()
 {
     try {
-        // The writer closed its file; open it again only to sync what it wrote.
-        if (const std::error_code error = platform::sync_path(temp_)) throw_system_error(error, target_);
-        if (const std::error_code error = platform::rename_over(temp_, target_)) throw_system_error(error, target_);
-        committed_ = true;
-        // The target is the new file now; only a synced folder makes that last.
-        if (const std::error_code error = platform::sync_dir(QFileInfo(target_).absolutePath()))
-            throw_system_error(error, target_);
+        // The writer closed its file; open it again to give it the replaced file's permissions and to sync it.
+        RawFile file(temp_, platform::OpenMode::Sync, target_);
+        file.copy_permissions(file_);
+        file.sync_and_close();
+        if (const std::error_code error = platform::rename_over(temp_, file_)) throw_system_error(error, target_);
     } catch (...) {
-        if (!committed_) remove_quietly(temp_);
+        remove_quietly(temp_);
         committed_ = true;  // nothing left to remove
         throw;
     }
+    committed_ = true;
+    // The file is the new one now: a failed sync makes that uncertain after a power cut, not undone.
+    confirm_durable(QFileInfo(file_).absolutePath(), target_);
 }
 
 }  // namespace tamsel::files

@@ -19,8 +19,9 @@ namespace tamsel::files {
 // '/' separators. "" stays "". Throws FileError when the system refuses the resolution.
 QString resolve(const QString& path);
 
-// Creates the folder with its missing parents; an existing folder is fine. A file in the way or a denied
-// access throws FileError with the system's text.
+// Creates the folder with its missing parents, each new one made durable (its parent synced) before returning; an
+// existing folder is fine. A file in the way throws FileError naming that file ("Not a directory: <it>"); other
+// failures throw FileError with the system's text and the folder concerned.
 void make_dirs(const QString& path);
 
 // The system's text for a C run-time errno value.
@@ -35,7 +36,7 @@ QString system_error_text(int error_code);
 [[noreturn]] void throw_system_error(const std::error_code& error, const QString& path);
 
 // Atomic rename of `from` over an existing `to`, then fsync of the folder. Throws FileError (MissingFileError,
-// naming `from`, when `from` is missing) with the system's text.
+// naming `from`, when `from` is missing) with the system's text; NotDurableError when only the sync failed.
 void replace_file(const QString& from, const QString& to);
 
 enum class Kind { Missing, File, Directory, Other };
@@ -60,23 +61,34 @@ void sync_file(QFile& file);
 // Throws FileError with the system's text and the folder.
 void sync_folder(const QString& folder);
 
-// Replaces `path` atomically with `data`: writes `temp_path` (default: path + ".tmp") from scratch, flushes and
-// fsyncs it (checked), renames it over `path` and fsyncs the folder. On failure the temporary is removed, the old
-// file stays whole, and FileError is thrown naming `path`.
+// The same after a change in `folder` has been made (a file renamed into place, a record committed): a failure
+// throws NotDurableError naming `changed`, which stands but may not survive a power cut.
+void confirm_durable(const QString& folder, const QString& changed);
+
+// Replaces `path` (the name: a link there is replaced, not followed) atomically with `data`: writes a temporary,
+// flushes and fsyncs it (checked), renames it over `path` and fsyncs the folder. The temporary is a fresh name of
+// ours, or `temp_path` when given: whatever stands there (a leftover, a link, a FIFO) is removed unopened and the
+// file made exclusively, so nothing is written through a link; a folder there fails the write, naming it. On failure
+// the temporary is removed, the old file stays whole, and FileError is thrown naming `path`; NotDurableError when
+// only the final sync failed (the new file is in place).
 void write_atomic(const QString& path, QByteArrayView data, const QString& temp_path = {});
 
 // Creates `path` exclusively (never overwriting) and writes `data`, flushed and fsynced. When the name exists
 // throws FileError; on a later failure removes the new file again and throws.
 void write_new(const QString& path, QByteArrayView data);
 
-// Replacing one file with what an export writes: a fresh temporary in the target's folder (an empty file exists
-// there once constructed), filled by write() or by a library handed temp_path(), then commit(). Every error names
-// the target, never the temporary: the user chose the one and never sees the other. The temporary's name stays
-// within the file-name limit whatever the target's length. Until commit() succeeds the target is untouched; the
-// temporary is removed on every failure and when the object goes without a commit.
+// Replacing one file with what an export writes: a fresh temporary beside the file (an empty file exists there once
+// constructed), filled by write() or by a library handed temp_path(), then commit(). When the chosen name is a link,
+// the file it names is the one replaced (Target::Linked; Target::Name replaces the link itself); the new file takes
+// the permissions of the file it replaces. Every error names the target, never the temporary: the user chose the one
+// and never sees the other. The temporary's name stays within the file-name limit whatever the target's length.
+// Until commit() succeeds the target is untouched; the temporary is removed on every failure and when the object
+// goes without a commit.
 class AtomicReplace final {
 public:
-    explicit AtomicReplace(const QString& target);  // throws FileError when the temporary cannot be made
+    enum class Target { Linked, Name };
+    // Throws FileError when the temporary cannot be made.
+    explicit AtomicReplace(const QString& target, Target mode = Target::Linked);
     AtomicReplace(const AtomicReplace&) = delete;
     AtomicReplace& operator=(const AtomicReplace&) = delete;
     ~AtomicReplace();  // removes the temporary when not committed
@@ -85,12 +97,14 @@ public:
     QString target() const { return target_; }
     // Writes `data` as the temporary's whole content, each write checked, flushed and fsynced; throws FileError.
     void write(QByteArrayView data);
-    // fsync the temporary, rename it over the target, fsync the folder; throws FileError (temporary removed).
-    // Only after it returns is the target the new file, durably.
+    // fsync the temporary, rename it over the file, fsync the folder; throws FileError (temporary removed). Only
+    // after it returns is the target the new file, durably. NotDurableError when only that last sync failed: the
+    // target is the new file then, but may not stay so after a power cut.
     void commit();
 
 private:
-    QString target_;
+    QString target_;  // as chosen: what errors name
+    QString file_;    // what is replaced: the target, or the file its link names
     QString temp_;
     bool committed_ = false;
 };

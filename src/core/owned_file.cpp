@@ -4,9 +4,9 @@
 
 namespace tamsel {
 
-OwnedFile::OwnedFile(const QString& path) : path_(path)
+OwnedFile::OwnedFile(const QString& path, const QString& shown) : path_(path), shown_(shown.isEmpty() ? path : shown)
 {
-    check(handle_.create(path), path);
+    check(handle_.create(path), shown_);
 }
 
 OwnedFile::~OwnedFile()
@@ -21,23 +21,24 @@ bool OwnedFile::is_open() const
 
 void OwnedFile::write(const char* data, qint64 size)
 {
-    check(handle_.write(data, size), path_);
+    check(handle_.write(data, size), shown_);
 }
 
 void OwnedFile::sync()
 {
-    check(handle_.sync(), path_);
+    check(handle_.sync(), shown_);
 }
 
 void OwnedFile::rename_new(const QString& target)
 {
     check(handle_.rename_new(path_, target), target);
     path_ = target;
+    shown_ = target;
 }
 
 void OwnedFile::remove()
 {
-    check(handle_.remove(path_), path_);
+    check(handle_.remove(path_), shown_);
 }
 
 void OwnedFile::close()

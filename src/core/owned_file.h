@@ -19,8 +19,9 @@ namespace tamsel {
 class OwnedFile final {
 public:
     // Creates `path` exclusively for writing. Throws FileError with the system's text when the name exists or the
-    // file cannot be made.
-    explicit OwnedFile(const QString& path);
+    // file cannot be made. Errors of the file under this first name (making, writing, syncing, removing it) name
+    // `shown` when given: a hidden temporary is reported for what the user knows, such as its folder.
+    explicit OwnedFile(const QString& path, const QString& shown = {});
     OwnedFile(const OwnedFile&) = delete;
     OwnedFile& operator=(const OwnedFile&) = delete;
     ~OwnedFile();  // closes, which ends the ownership; never removes
@@ -34,7 +35,7 @@ public:
     // Flushes the written data to the device (fsync; Windows: FlushFileBuffers); throws FileError.
     void sync();
     // Renames the open file to `target`, never over an existing entry (FileError "File exists" then); it stays
-    // owned under its new name. The folder is not synced here.
+    // owned under its new name, and later errors name that. The folder is not synced here.
     void rename_new(const QString& target);
     // Removes the file under its current name and closes it; a name already gone counts as removed. Throws
     // FileError when the system refuses.
@@ -45,6 +46,7 @@ private:
     static void check(const std::error_code& error, const QString& path);
 
     QString path_;
+    QString shown_;  // what errors name
     platform::OwnedHandle handle_;
 };
 

@@ -47,7 +47,8 @@ QString temporary_name(const QString& id)
 
 bool is_temporary_name(QStringView name)
 {
-    if (!name.startsWith(u'.') || !name.endsWith(SUFFIX)) return false;
+    // ".part" itself both starts with the dot and ends with the suffix: too short to hold anything between them.
+    if (name.size() <= 1 + SUFFIX.size() || !name.startsWith(u'.') || !name.endsWith(SUFFIX)) return false;
     const QStringView middle = name.sliced(1, name.size() - 1 - SUFFIX.size());
     return middle.size() > ID_LENGTH + 1 && middle[ID_LENGTH] == u'-' && is_hex(middle.first(ID_LENGTH)) &&
            is_digits(middle.sliced(ID_LENGTH + 1));

@@ -7,8 +7,6 @@
 #include "platform/platform.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace tamsel {
 
@@ -45,11 +43,12 @@ QString temporary_for(const QString& path)
     return temp + u".tmp";
 }
 
-// A save killed before its rename leaves the temporary; one instance writes here, so any there is stale. Only a
-// file is removed, and failing to remove it is no reason to refuse the settings.
+// A save killed before its rename leaves the temporary; one instance writes here, so anything there is stale. It is
+// removed without being opened or followed (a folder stays), and failing to remove it is no reason to refuse the
+// settings.
 void remove_stale_temporary(const QString& temp)
 {
-    if (QFileInfo(temp).isFile()) QFile::remove(temp);
+    platform::remove_entry(temp);
 }
 
 json::Array categories_json()
@@ -153,9 +152,8 @@ bool Settings::complete_loaded()
 
 void Settings::save()
 {
-    const QString temp = temporary_for(path);
-    remove_stale_temporary(temp);  // a read-only leftover would block the write
-    files::write_atomic(path, json::write_indented(json::Value(data), platform::line_end()), temp);
+    // write_atomic removes whatever stands at the temporary's name and makes the file afresh.
+    files::write_atomic(path, json::write_indented(json::Value(data), platform::line_end()), temporary_for(path));
 }
 
 }  // namespace tamsel

@@ -1,5 +1,9 @@
 #include "core/sqlite.h"
 
+#include "core/files.h"
+
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -51,13 +55,17 @@ bool is_write(QStringView sql)
 // ---------------------------------------------------------------------------------------------------------------
 // Statement
 
-Statement::Statement(sqlite3_stmt* stmt, sqlite3* db)
-    : stmt_(stmt), db_(db), write_(is_write(QString::fromUtf8(sqlite3_sql(stmt))))
+Statement::Statement(sqlite3_stmt* stmt, Connection* connection)
+    : stmt_(stmt),
+      connection_(connection),
+      db_(connection->db_),
+      write_(stmt && is_write(QString::fromUtf8(sqlite3_sql(stmt))))
 {
 }
 
 Statement::Statement(Statement&& other) noexcept
     : stmt_(std::exchange(other.stmt_, nullptr)),
+      connection_(std::exchange(other.connection_, nullptr)),
       db_(std::exchange(other.db_, nullptr)),
       write_(other.write_),
       names_(std::move(other.names_))
@@ -69,6 +77,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
     if (this != &other) {
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
+        connection_ = std::exchange(other.connection_, nullptr);
         db_ = std::exchange(other.db_, nullptr);
         write_ = other.write_;
         names_ = std::move(other.names_);
@@ -166,13 +175,17 @@ bool Statement::step()
     }
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_DONE) {
+        connection_->settle(true);  // a statement outside a transaction (schema, PRAGMA) commits on its own
+        return false;
+    }
+    connection_->settle(false);
     throw_db(db_);
 }
 
 void Statement::reset()
 {
-    sqlite3_reset(stmt_);
+    connection_->settle(sqlite3_reset(stmt_) == SQLITE_OK);
 }
 
 int Statement::column_count() const
@@ -289,6 +302,13 @@ Connection::Connection(const QString& path, Mode mode)
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 30000);
+    sqlite3_commit_hook(
+        db_,
+        [](void* self) {
+            static_cast<Connection*>(self)->committing_write_ = true;
+            return 0;  // go ahead
+        },
+        this);
 }
 
 Connection::~Connection()
@@ -308,7 +328,7 @@ Statement Connection::prepare(QStringView sql)
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail) != SQLITE_OK) fail();
-    Statement statement(stmt, db_);
+    Statement statement(stmt, this);
     if (stmt == nullptr) throw DatabaseError(u"empty SQL statement"_s);
     // More than one statement would silently drop the rest.
     for (const char* q = tail; q < utf8.constData() + utf8.size(); ++q) {
@@ -329,7 +349,7 @@ void Connection::exec(QStringView sql)
         if (sqlite3_prepare_v2(db_, p, static_cast<int>(end - p), &stmt, &tail) != SQLITE_OK) fail();
         p = tail;
         if (stmt == nullptr) continue;  // white space or a comment
-        Statement statement(stmt, db_);
+        Statement statement(stmt, this);
         while (statement.step()) {
         }
     }
@@ -353,12 +373,28 @@ bool Connection::in_transaction() const
 void Connection::commit()
 {
     if (!in_transaction()) return;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+    const bool ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        settle(false);
+        fail();
+    }
+    settle(true);
 }
 
 void Connection::rollback()
 {
+    committing_write_ = false;
     if (db_ != nullptr && in_transaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Connection::settle(bool ok)
+{
+    // The hook ran before the commit; only one that succeeded, and so ended the transaction, deleted a journal.
+    if (!std::exchange(committing_write_, false) || !ok || !sqlite3_get_autocommit(db_)) return;
+    const char* name = sqlite3_db_filename(db_, "main");
+    if (name == nullptr || *name == '\0') return;  // in memory: nothing on disk to keep
+    const QString database = QString::fromUtf8(name);
+    files::confirm_durable(QFileInfo(database).absolutePath(), database);
 }
 
 }  // namespace tamsel::sqlite

@@ -73,12 +73,13 @@ public:
 
 private:
     friend class Connection;
-    Statement(sqlite3_stmt* stmt, sqlite3* db);
+    Statement(sqlite3_stmt* stmt, Connection* connection);
     int index_of(QStringView column) const;
     QVariant value_at(int i) const;
     void check_bind(int rc);
 
     sqlite3_stmt* stmt_ = nullptr;
+    Connection* connection_ = nullptr;
     sqlite3* db_ = nullptr;
     bool write_ = false;                  // INSERT/UPDATE/DELETE/REPLACE
     mutable std::vector<QString> names_;  // column names, read once
@@ -101,6 +102,11 @@ private:
 };
 
 // One operation's connection. Used by one thread at a time; other threads open their own.
+//
+// Every commit that wrote is made durable before it counts as done: SQLite syncs the database and then deletes its
+// rollback journal, but a deletion lasts only once the folder is synced, and a journal back after a power cut rolls
+// the commit back. So after each such commit (COMMIT, or a schema statement that commits on its own) the database's
+// folder is synced; should that fail, NotDurableError says the change is made but may not survive a power cut.
 class Connection final {
 public:
     enum class Mode { Create, MustExist };  // MustExist: a missing file is a DatabaseError, not a new database
@@ -121,20 +127,25 @@ public:
     qint64 last_insert_rowid() const;
     int changes() const;  // rows changed by the last INSERT/UPDATE/DELETE
     bool in_transaction() const;
-    void commit();    // commits the open transaction now, if any; throws DatabaseError
+    // Commits the open transaction now, if any; throws DatabaseError, or NotDurableError after the commit.
+    void commit();
     void rollback();  // rolls the open transaction back, if any; never throws
 
     sqlite3* handle() const { return db_; }
 
 private:
+    friend class Statement;
     [[noreturn]] void fail() const;
+    // After a statement or COMMIT ran (`ok`: it succeeded): syncs the folder when it committed a write.
+    void settle(bool ok);
 
     sqlite3* db_ = nullptr;
+    bool committing_write_ = false;  // set by SQLite's commit hook, which runs only for transactions that wrote
 };
 
 // Runs body(Connection&) as one operation: commits the open transaction when body returns normally (a failed
-// COMMIT throws DatabaseError after rollback and close), rolls back when body throws (and rethrows), always
-// closes. Returns what body returns.
+// COMMIT throws DatabaseError after rollback and close; NotDurableError when the commit stands but its folder could
+// not be synced), rolls back when body throws (and rethrows), always closes. Returns what body returns.
 template <typename F>
 auto with_connection(const QString& path, F&& body, Connection::Mode mode = Connection::Mode::Create)
 {

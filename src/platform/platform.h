@@ -94,14 +94,18 @@ QByteArrayView line_end();
 
 // ---- files we write ----------------------------------------------------------------------------------------------
 
-// A file this program writes itself, with every write and the flush checked.
+// How an OutputFile opens a file of ours.
+enum class OpenMode {
+    CreateNew,  // write; created, failing when any entry (a dangling link too) has the name
+    Truncate,   // write; an existing regular file emptied
+    Sync,       // an existing regular file, only to flush it
+};
+
+// A file this program writes itself, with every write and the flush checked. It is never opened through a link at
+// its last component and never blocks on a FIFO; an entry that is not a regular file is refused (EINVAL; Windows:
+// ERROR_INVALID_PARAMETER for a link or other reparse point).
 class OutputFile final {
 public:
-    enum class Creation {
-        New,      // fails when the name exists (also a link)
-        Replace,  // empties a file of that name, or makes it
-    };
-
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -109,8 +113,12 @@ public:
 
     // `hidden`: a temporary of ours that nobody else reopens by name; Windows hides it from the file manager and
     // from sync clients.
-    std::error_code open(const QString& path, Creation creation, bool hidden);
+    std::error_code open(const QString& path, OpenMode mode, bool hidden);
     std::error_code write(const char* data, qint64 size);
+    // Gives the file the permission bits of the file `path` names (links followed), with read and write for the
+    // owner added when `owner_writes` (a file still being written); nothing when there is no such file. Windows:
+    // nothing (the new file takes the folder's access, as files made there do).
+    std::error_code copy_permissions(const QString& path, bool owner_writes);
     std::error_code sync();
     // Reports a delayed write error too.
     std::error_code close();
@@ -120,9 +128,6 @@ private:
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
 };
-
-// Flushes an existing file, written by someone else and closed, to the device.
-std::error_code sync_path(const QString& path);
 
 // Flushes an open QFile's data to the device (fsync; Windows: FlushFileBuffers).
 std::error_code sync_file(QFile& file);
@@ -135,6 +140,16 @@ std::error_code sync_dir(const QString& dir);
 // (is_in_use() after that), clears the temporary's hidden mark, and flushes the renamed file and its folder.
 // Elsewhere rename(); the folder is the caller's to sync.
 std::error_code rename_over(const QString& from, const QString& to);
+
+// Rename of `from` to `to` that never replaces an existing entry (the code for "exists" then). Where the file system
+// offers no such rename (FAT, some network shares), `to` is first created exclusively and the rename replaces only
+// that fresh file of ours; when it is no longer ours at the rename, the rename is refused. Windows: MoveFileExW
+// without REPLACE_EXISTING, with WRITE_THROUGH.
+std::error_code rename_noreplace(const QString& from, const QString& to);
+
+// Removes the entry `path` unless it is a folder, without opening it or following a link (a link goes, not what it
+// names; a FIFO goes without anyone blocking). A folder gives an error too.
+std::error_code remove_entry(const QString& path);
 
 // ---- files owned while they are written ----------------------------------------------------------------------------
 

@@ -51,28 +51,6 @@ bool lock_unsupported(int error)
     return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
 }
 
-// 0 or an errno value; never replaces an existing `to`.
-int rename_noreplace(const char* from, const char* to)
-{
-#ifdef Q_OS_LINUX
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-#endif
-    // A hard link never replaces either. Should the old name stay, the clean-up takes it later: the name is all
-    // it removes, the data stays under the new one.
-    if (::link(from, to) == 0) {
-        ::unlink(from);
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    // Neither works here (FAT, some network shares): test, then rename. The names we aim at carry a random part,
-    // so no other writer aims at the same one.
-    struct stat st {};
-    if (::lstat(to, &st) == 0) return EEXIST;
-    if (::rename(from, to) == 0) return 0;
-    return errno;
-}
-
 // Writes all of `size` bytes to `fd`.
 std::error_code write_fd(int fd, const char* data, qint64 size)
 {
@@ -175,17 +153,52 @@ OutputFile::~OutputFile()
     if (is_open()) ::close(fd_of(std::exchange(handle_, kClosed)));
 }
 
-std::error_code OutputFile::open(const QString& path, Creation creation, bool)
+std::error_code OutputFile::open(const QString& path, OpenMode mode, bool)
 {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (creation == Creation::New ? O_EXCL : O_TRUNC);
+    // O_EXCL with O_CREAT opens no existing entry, a link included; O_NOFOLLOW and O_NONBLOCK keep the other modes
+    // from writing through a link or waiting for a FIFO's reader.
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    switch (mode) {
+        case OpenMode::CreateNew:
+            flags |= O_WRONLY | O_CREAT | O_EXCL;
+            break;
+        case OpenMode::Truncate:
+            flags |= O_WRONLY | O_NONBLOCK;
+            break;
+        case OpenMode::Sync:
+            flags |= O_RDONLY | O_NONBLOCK;
+            break;
+    }
     const QByteArray name = native(path);
-    int fd = -1;
+    int opened = -1;
     do {
-        fd = ::open(name.constData(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return last_errno();
-    handle_ = fd;
+        opened = ::open(name.constData(), flags, 0666);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) return last_errno();
+    struct stat st {};
+    int error = ::fstat(opened, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+    // Emptied only once it is known to be a regular file.
+    if (error == 0 && mode == OpenMode::Truncate && ::ftruncate(opened, 0) != 0) error = errno;
+    if (error == 0 && mode != OpenMode::Sync) {
+        // Writes block as usual.
+        const int status = ::fcntl(opened, F_GETFL);
+        if (status < 0 || ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
+    }
+    if (error != 0) {
+        ::close(opened);
+        return errno_error(error);
+    }
+    handle_ = opened;
     return {};
+}
+
+std::error_code OutputFile::copy_permissions(const QString& path, bool owner_writes)
+{
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0) return errno == ENOENT ? std::error_code() : last_errno();
+    if (!S_ISREG(st.st_mode)) return {};
+    const mode_t mode = (st.st_mode & 0777) | (owner_writes ? S_IRUSR | S_IWUSR : 0);
+    return ::fchmod(fd_of(handle_), mode) == 0 ? std::error_code() : last_errno();
 }
 
 std::error_code OutputFile::write(const char* data, qint64 size)
@@ -203,15 +216,6 @@ std::error_code OutputFile::close()
     // A failed close can report a delayed write error; EINTR leaves the state unknown, so it counts too.
     if (::close(fd_of(std::exchange(handle_, kClosed))) != 0) return last_errno();
     return {};
-}
-
-std::error_code sync_path(const QString& path)
-{
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return last_errno();
-    const std::error_code error = fsync_fd(fd);
-    ::close(fd);
-    return error;
 }
 
 std::error_code sync_file(QFile& file)
@@ -232,6 +236,47 @@ std::error_code rename_over(const QString& from, const QString& to)
 {
     if (::rename(native(from).constData(), native(to).constData()) != 0) return last_errno();
     return {};
+}
+
+std::error_code rename_noreplace(const QString& from, const QString& to)
+{
+    const QByteArray native_from = native(from);
+    const QByteArray native_to = native(to);
+    const char* source = native_from.constData();
+    const char* target = native_to.constData();
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return last_errno();
+#endif
+    // A hard link never replaces either. Should the old name stay, it is only a second name of the same file.
+    if (::link(source, target) == 0) {
+        ::unlink(source);
+        return {};
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return last_errno();
+    // Neither works here (FAT, some network shares): claim the name with a file of our own, then rename over that
+    // file only. Nothing that stood there before is ever replaced.
+    const int claim = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0) return last_errno();
+    struct stat ours {};
+    struct stat named {};
+    int error = ::fstat(claim, &ours) != 0 ? errno : 0;
+    // Our file must still be the one of that name; if another has taken its place, leave both alone.
+    if (error == 0 && (::lstat(target, &named) != 0 || named.st_dev != ours.st_dev || named.st_ino != ours.st_ino))
+        error = EEXIST;
+    else if (error == 0 && ::rename(source, target) != 0)
+        error = errno;
+    if (error != 0 && error != EEXIST && ::lstat(target, &named) == 0 && named.st_dev == ours.st_dev &&
+        named.st_ino == ours.st_ino)
+        ::unlink(target);
+    ::close(claim);
+    return error != 0 ? errno_error(error) : std::error_code();
+}
+
+std::error_code remove_entry(const QString& path)
+{
+    // unlink never follows a link, never opens the entry, and refuses a folder.
+    return ::unlink(native(path).constData()) == 0 ? std::error_code() : last_errno();
 }
 
 // ---- files owned while they are written ----------------------------------------------------------------------------
@@ -284,9 +329,7 @@ std::error_code OwnedHandle::sync()
 
 std::error_code OwnedHandle::rename_new(const QString& from, const QString& to)
 {
-    if (const int error = rename_noreplace(native(from).constData(), native(to).constData()); error != 0)
-        return errno_error(error);
-    return {};
+    return rename_noreplace(from, to);
 }
 
 std::error_code OwnedHandle::remove(const QString& path)

@@ -125,15 +125,21 @@ OutputFile::~OutputFile()
     if (is_open()) CloseHandle(handle_of(std::exchange(handle_, kClosed)));
 }
 
-std::error_code OutputFile::open(const QString& path, Creation creation, bool hidden)
+std::error_code OutputFile::open(const QString& path, OpenMode mode, bool hidden)
 {
+    win::Disposition disposition = win::Disposition::CreateNew;
+    if (mode == OpenMode::Truncate) disposition = win::Disposition::Truncate;
+    if (mode == OpenMode::Sync) disposition = win::Disposition::Existing;
     win::Handle handle;
-    const DWORD error = win::create_file(native(path),
-                                         creation == Creation::New ? win::Creation::New : win::Creation::Replace,
-                                         win::Sharing::All, hidden, handle);
+    const DWORD error = win::open_file(native(path), disposition, win::Sharing::All, hidden, handle);
     if (error != 0) return win32(error);
     handle_ = keep(handle);
     return {};
+}
+
+std::error_code OutputFile::copy_permissions(const QString&, bool)
+{
+    return {};  // a new file takes the folder's access, as every file made there does
 }
 
 std::error_code OutputFile::write(const char* data, qint64 size)
@@ -150,11 +156,6 @@ std::error_code OutputFile::close()
 {
     if (!CloseHandle(handle_of(std::exchange(handle_, kClosed)))) return win32(GetLastError());
     return {};
-}
-
-std::error_code sync_path(const QString& path)
-{
-    return win32(win::flush_file(native(path)));
 }
 
 std::error_code sync_file(QFile& file)
@@ -175,6 +176,16 @@ std::error_code rename_over(const QString& from, const QString& to)
     return error == win::ERROR_HELD_BY_OTHER ? in_use_error() : win32(error);
 }
 
+std::error_code rename_noreplace(const QString& from, const QString& to)
+{
+    return win32(win::rename_new(native(from), native(to)));
+}
+
+std::error_code remove_entry(const QString& path)
+{
+    return win32(win::remove_entry(native(path)));
+}
+
 // ---- files owned while they are written ----------------------------------------------------------------------------
 
 OwnedHandle::~OwnedHandle()
@@ -186,7 +197,8 @@ std::error_code OwnedHandle::create(const QString& path)
 {
     // Sharing read access only: while this handle is open nobody can delete or rename the file.
     win::Handle handle;
-    const DWORD error = win::create_file(native(path), win::Creation::New, win::Sharing::ReadOnly, true, handle);
+    const DWORD error =
+        win::open_file(native(path), win::Disposition::CreateNew, win::Sharing::ReadOnly, true, handle);
     if (error != 0) return win32(error);
     handle_ = keep(handle);
     return {};

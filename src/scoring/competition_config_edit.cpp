@@ -143,8 +143,11 @@ void CompetitionConfigPage::save()
     Settings& settings = owner.settings();
     settings.data.insert(kGroupsKey, to_json(groups));
     settings.data.insert(kColorsKey, to_json(colors));
+    QString warning;  // saved, but perhaps not lasting
     try {
         settings.save();
+    } catch (const NotDurableError& e) {
+        warning = e.message();
     } catch (const Error& e) {
         owner.notify(u"保存失败"_s, e.message(), true);
         return;
@@ -152,7 +155,10 @@ void CompetitionConfigPage::save()
 
     if (ScorePage* scores = owner.score_page()) scores->refresh_class_choices();
     status->setText(u"分组、顺序和年级颜色已保存，下一次导出立即生效。"_s);
-    owner.notify(u"分组配置已保存"_s, u"周汇总和月汇总将使用新的班级顺序与年级颜色。"_s);
+    if (!warning.isEmpty())
+        owner.notify(u"分组配置已保存"_s, warning, true);
+    else
+        owner.notify(u"分组配置已保存"_s, u"周汇总和月汇总将使用新的班级顺序与年级颜色。"_s);
 }
 
 }  // namespace tamsel

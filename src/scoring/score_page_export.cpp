@@ -65,6 +65,9 @@ void export_week(ScorePage& page, const QString& template_file)
     try {
         const json::Object& data = owner.settings().data;
         export_weekly_summary(path, week, records, configured_groups(data), configured_colors(data), template_file);
+    } catch (const NotDurableError& e) {
+        owner.notify(u"导出完成"_s, e.message(), true);  // in place, but the user must know it may not last
+        return;
     } catch (const Error& e) {
         owner.notify(u"导出失败"_s, e.message(), true);
         return;
@@ -93,6 +96,9 @@ void export_month_summary(ScorePage& page, const QString& template_file)
         const json::Object& data = owner.settings().data;
         count = export_monthly_summary(path, month, records, excluded, configured_groups(data), configured_colors(data),
                                        template_file);
+    } catch (const NotDurableError& e) {
+        owner.notify(u"月汇总导出完成"_s, e.message(), true);
+        return;
     } catch (const Error& e) {
         owner.notify(u"导出失败"_s, e.message(), true);
         return;

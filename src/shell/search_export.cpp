@@ -66,6 +66,9 @@ void SearchPage::export_csv()
         files::AtomicReplace target(chosen);
         target.write(bytes);
         target.commit();
+    } catch (const NotDurableError& e) {
+        owner_.notify(u"导出完成"_s, e.message(), true);  // in place, but the user must know it may not last
+        return;
     } catch (const std::exception& e) {
         owner_.notify(u"导出失败"_s, search::error_text(e), true);
         return;

@@ -3,6 +3,7 @@
 #include "shell/settings_page.h"
 
 #include "core/archive.h"
+#include "core/error.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "forms/ui_helpers.h"
@@ -143,14 +144,20 @@ bool SettingsPage::save_update_settings()
     Settings& settings = owner_.settings();
     settings.data.insert(kAddressKey, json::Value(address));
     settings.data.insert(kAutoCheckKey, json::Value(auto_updates->isChecked()));
+    QString warning;  // saved, but perhaps not lasting
     try {
         settings.save();
+    } catch (const NotDurableError& e) {
+        warning = e.message();
     } catch (const std::exception& e) {
         owner_.notify(u"更新设置未保存"_s, search::error_text(e), true);
         return false;
     }
     update_status->setText(address.isEmpty() ? u"自动更新已停用：尚未配置更新清单地址。"_s : u"更新设置已保存。"_s);
-    owner_.notify(u"更新设置已保存"_s, u"后续检查将使用新的服务器地址。"_s);
+    if (!warning.isEmpty())
+        owner_.notify(u"更新设置已保存"_s, warning, true);
+    else
+        owner_.notify(u"更新设置已保存"_s, u"后续检查将使用新的服务器地址。"_s);
     return true;
 }
 
@@ -183,11 +190,14 @@ void SettingsPage::change_root()
     Settings& settings = owner_.settings();
     const json::Value* old_value = settings.data.find(kRootKey);
     const std::optional<json::Value> previous = old_value ? std::optional(*old_value) : std::nullopt;
+    QString warning;  // saved, but perhaps not lasting
     try {
         const Archive fresh(folder);
         settings.data.insert(kRootKey, json::Value(folder));
         try {
             settings.save();
+        } catch (const NotDurableError& e) {
+            warning = e.message();  // the file names the new root: the switch goes ahead
         } catch (...) {
             // The window keeps the old archive: so must the settings, or a later save of any page would switch
             // the root behind the user's back.
@@ -205,6 +215,7 @@ void SettingsPage::change_root()
     }
     search_.archive_switched();
     root_label->setText(folder);
+    if (!warning.isEmpty()) owner_.notify(u"档案库已切换"_s, warning, true);
     // The switch is done; a failing search now is reported as a search error.
     search_.refresh_search_reported();
 }
@@ -217,6 +228,8 @@ void SettingsPage::change_theme(int index)
     settings.data.insert(kThemeKey, json::Value(dark ? u"dark"_s : u"light"_s));
     try {
         settings.save();
+    } catch (const NotDurableError& e) {
+        owner_.notify(u"设置已保存"_s, e.message(), true);
     } catch (const std::exception& e) {
         owner_.notify(u"设置未保存"_s, search::error_text(e), true);
     }

@@ -53,6 +53,8 @@ private slots:
     void failure_after_copy_removes_it_data();
     void failure_after_copy_removes_it();
     void missing_source();
+    void file_in_the_way_is_named_data();
+    void file_in_the_way_is_named();
     void name_too_long_for_the_file_system();
     void search_data();
     void search();
@@ -368,6 +370,33 @@ void TestArchive::missing_source()
     Archive archive(dir.path() + u"/root"_s);
     QVERIFY_THROWS_EXCEPTION(MissingFileError, archive.add(dir.path() + u"/gone.jpg"_s, DAY, CATEGORY, KIND));
     QCOMPARE(archived_files(archive), QStringList());
+}
+
+void TestArchive::file_in_the_way_is_named_data()
+{
+    QTest::addColumn<QString>("blocker");  // relative to the root: a file where a folder of the photo's belongs
+    QTest::newRow("year") << u"2026"_s;
+    QTest::newRow("category") << u"2026/三项竞赛"_s;
+    QTest::newRow("day") << u"2026/三项竞赛/20260314_三项竞赛"_s;
+    QTest::newRow("material folder") << u"2026/三项竞赛/20260314_三项竞赛/01_原始材料"_s;
+}
+
+// A file standing where one of the photo's folders belongs is what the error names: the user can find and move it.
+void TestArchive::file_in_the_way_is_named()
+{
+    QFETCH(QString, blocker);
+    QTemporaryDir dir;
+    Archive archive(dir.path() + u"/root"_s);
+    QVERIFY(write_file(dir.path() + u"/a.jpg"_s, "content"));
+    QVERIFY(write_file(archive.root + u'/' + blocker, "in the way"));
+    try {
+        archive.add(dir.path() + u"/a.jpg"_s, DAY, CATEGORY, KIND);
+        QFAIL("accepted");
+    } catch (const FileError& e) {
+        QCOMPARE(e.message(), u"Not a directory: "_s + QDir::toNativeSeparators(archive.root + u'/' + blocker));
+    }
+    QCOMPARE(read_file(archive.root + u'/' + blocker), QByteArray("in the way"));
+    QCOMPARE(scalar(archive, u"SELECT count(*) FROM photos"_s), 0);
 }
 
 void TestArchive::name_too_long_for_the_file_system()

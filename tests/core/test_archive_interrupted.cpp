@@ -93,6 +93,9 @@ void TestArchiveInterrupted::temporary_names_data()
     QTest::newRow("other suffix") << u".0123456789abcdef0123456789abcdef-7.partial"_s << false;
     QTest::newRow("someone else's download") << u".photo.jpg.part"_s << false;
     QTest::newRow("archived copy") << u"20260314_检查照片_原始_v01_0123456789.jpg"_s << false;
+    QTest::newRow("only the suffix") << u".part"_s << false;
+    QTest::newRow("suffix after a dot") << u"..part"_s << false;
+    QTest::newRow("dot, dash, suffix") << u".-.part"_s << false;
 }
 
 void TestArchiveInterrupted::temporary_names()
@@ -118,7 +121,8 @@ void TestArchiveInterrupted::next_add_removes_only_unowned_leftovers()
     QVERIFY(write_file(other_folder + u'/' + dead, "another folder's leftover"));
     // Another program's name, and one of this process's own (left for a later process: where locks are per process,
     // they could not tell a busy thread's copy from a leftover).
-    const QStringList kept{u".photo.jpg.part"_s, part_files::temporary_name(u"22222222222222222222222222222222"_s)};
+    const QStringList kept{u".part"_s, u".photo.jpg.part"_s,
+                           part_files::temporary_name(u"22222222222222222222222222222222"_s)};
     for (const QString& name : kept) QVERIFY(write_file(folder + u'/' + name, "not ours to remove"));
     const QString folder_like = foreign_temporary(u"33333333333333333333333333333333"_s);
     QVERIFY(QDir(folder).mkdir(folder_like));

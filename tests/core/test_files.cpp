@@ -64,6 +64,12 @@ private slots:
     void owned_file_kept_while_open();
     void atomic_replace();
     void atomic_replace_names_the_target();
+    void atomic_replace_through_links_data();
+    void atomic_replace_through_links();
+    void atomic_replace_keeps_permissions_data();
+    void atomic_replace_keeps_permissions();
+    void atomic_replace_never_writes_through_its_temporary();
+    void owned_file_errors_name_what_the_user_knows();
     void temp_names_fit_data();
     void temp_names_fit();
     void check_room();
@@ -115,13 +121,21 @@ void TestFiles::make_dirs()
     } catch (const FileError& e) {
         QVERIFY2(e.message().endsWith(u": "_s + root_ + u"/blocker"_s), qPrintable(e.message()));
     }
-    try {
-        files::make_dirs(root_ + u"/blocker/below"_s);
-        QFAIL("a file in the way of a parent was accepted");
-    } catch (const FileError& e) {
-        QVERIFY2(e.message().contains(root_ + u"/blocker"_s), qPrintable(e.message()));
+    // The error names what stands in the way, not the folder asked for.
+    for (const QString& below : {u"/blocker/below"_s, u"/blocker/below/deeper"_s}) {
+        try {
+            files::make_dirs(root_ + below);
+            QFAIL("a file in the way of a parent was accepted");
+        } catch (const FileError& e) {
+            QCOMPARE(e.message(), u"Not a directory: "_s + QDir::toNativeSeparators(root_ + u"/blocker"_s));
+        }
     }
     QCOMPARE(get(root_ + u"/blocker"_s), QByteArray("x"));
+    QCOMPARE(entries(root_), (QStringList{u"a"_s, u"blocker"_s}));
+    // A link to a folder is a folder on the way.
+    QVERIFY(QFile::link(root_ + u"/a"_s, root_ + u"/to_a"_s));
+    files::make_dirs(root_ + u"/to_a/x/y"_s);
+    QVERIFY(QFileInfo(root_ + u"/a/x/y"_s).isDir());
 }
 
 void TestFiles::status()
@@ -388,6 +402,29 @@ void TestFiles::owned_file_never_renamed_over_a_name()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"taken.jpg"_s, u"照片.jpg"_s}));
 }
 
+// A copy under way has a hidden name; its errors name what the caller shows instead, until it takes its own name.
+void TestFiles::owned_file_errors_name_what_the_user_knows()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"gone"_s);
+    try {
+        OwnedFile file(folder + u"/.abc-1.part"_s, folder);
+        QFAIL("made in a missing folder");
+    } catch (const MissingFileError& e) {
+        QCOMPARE(e.message(), u"No such file or directory: "_s + QDir::toNativeSeparators(folder));
+    }
+    const QString taken = dir.filePath(u"taken.jpg"_s);
+    put(taken, "old");
+    OwnedFile file(dir.filePath(u".abc-1.part"_s), dir.path());
+    try {
+        file.rename_new(taken);
+        QFAIL("renamed over a file");
+    } catch (const FileError& e) {
+        QCOMPARE(e.message(), u"File exists: "_s + QDir::toNativeSeparators(taken));
+    }
+    file.remove();
+}
+
 void TestFiles::owned_file_kept_while_open()
 {
     QTemporaryDir dir;
@@ -456,6 +493,118 @@ void TestFiles::atomic_replace()
 
     // A target in a folder that does not exist fails at once.
     QVERIFY_THROWS_EXCEPTION(MissingFileError, files::AtomicReplace(root_ + u"/none/x.xlsx"_s));
+}
+
+void TestFiles::atomic_replace_through_links_data()
+{
+    // The chosen name is a link; what it names is the file written, in its own folder.
+    QTest::addColumn<QString>("link");     // the link's text
+    QTest::addColumn<QString>("written");  // the file that must hold the export, relative to the test folder
+    QTest::newRow("absolute") << u"@/real/导出.csv"_s << u"real/导出.csv"_s;
+    QTest::newRow("relative, another folder") << u"../real/导出.csv"_s << u"real/导出.csv"_s;
+    QTest::newRow("chain of links") << u"../real/second.csv"_s << u"real/导出.csv"_s;
+    QTest::newRow("dangling: the named file is made") << u"../real/新.csv"_s << u"real/新.csv"_s;
+}
+
+void TestFiles::atomic_replace_through_links()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, written);
+    QVERIFY(QDir().mkpath(root_ + u"/real"_s) && QDir().mkpath(root_ + u"/chosen"_s));
+    put(root_ + u"/real/导出.csv"_s, "old");
+    QVERIFY(QFile::link(u"导出.csv"_s, root_ + u"/real/second.csv"_s));
+    const QString chosen = root_ + u"/chosen/export.csv"_s;
+    QVERIFY(::symlink(QFile::encodeName(QString(link).replace(u"@"_s, root_)).constData(),
+                      QFile::encodeName(chosen).constData()) == 0);
+    const QString before = QFile::symLinkTarget(chosen);
+    {
+        files::AtomicReplace a(chosen);
+        QCOMPARE(QFileInfo(a.temp_path()).absolutePath(), QFileInfo(root_ + u'/' + written).absolutePath());
+        a.write("new");
+        a.commit();
+    }
+    QCOMPARE(get(root_ + u'/' + written), QByteArray("new"));
+    QVERIFY(QFileInfo(chosen).isSymLink());  // the link stays a link
+    QCOMPARE(QFile::symLinkTarget(chosen), before);
+    QCOMPARE(get(chosen), QByteArray("new"));
+    QCOMPARE(entries(root_ + u"/chosen"_s), QStringList{u"export.csv"_s});
+    QVERIFY(!entries(root_ + u"/real"_s).join(u' ').contains(u".tmp"_s));
+
+    // Replacing the name itself (settings, reports) replaces the link, never what it names.
+    files::write_atomic(chosen, "by name");
+    QVERIFY(!QFileInfo(chosen).isSymLink());
+    QCOMPARE(get(chosen), QByteArray("by name"));
+    QCOMPARE(get(root_ + u'/' + written), QByteArray("new"));
+}
+
+void TestFiles::atomic_replace_keeps_permissions_data()
+{
+    QTest::addColumn<int>("mode");  // of the replaced file; -1: none there
+    QTest::newRow("0640") << 0640;
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0755") << 0755;
+    QTest::newRow("0444") << 0444;
+    QTest::newRow("new file") << -1;
+}
+
+// The export takes the replaced file's permissions, and its temporary is never more open than that file meanwhile.
+void TestFiles::atomic_replace_keeps_permissions()
+{
+    QFETCH(int, mode);
+    const QString target = root_ + u"/导出.xlsx"_s;
+    const auto mode_of = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    if (mode >= 0) {
+        put(target, "old");
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(mode)) == 0);
+    }
+    const int expected = mode >= 0 ? mode : int(0666 & ~mask);
+    {
+        files::AtomicReplace a(target);
+        QCOMPARE(mode_of(a.temp_path()), expected | 0600);  // still writable by its writer
+        a.write("new");
+        a.commit();
+    }
+    QCOMPARE(get(target), QByteArray("new"));
+    QCOMPARE(mode_of(target), expected);
+    // Through a link, the linked file's permissions count.
+    if (mode >= 0) {
+        QVERIFY(QFile::link(target, root_ + u"/link.xlsx"_s));
+        files::AtomicReplace a(root_ + u"/link.xlsx"_s);
+        a.write("newer");
+        a.commit();
+        QCOMPARE(mode_of(target), mode);
+        QCOMPARE(get(target), QByteArray("newer"));
+    }
+}
+
+// A link or a FIFO put in place of the temporary while the export is under way is never written through or waited on.
+void TestFiles::atomic_replace_never_writes_through_its_temporary()
+{
+    const QString victim = root_ + u"/victim.txt"_s;
+    put(victim, "victim");
+    const QString target = root_ + u"/导出.csv"_s;
+    put(target, "old");
+    for (const QString& planted : {u"link"_s, u"fifo"_s}) {
+        files::AtomicReplace a(target);
+        QVERIFY(QFile::remove(a.temp_path()));
+        if (planted == u"link")
+            QVERIFY(QFile::link(victim, a.temp_path()));
+        else
+            QVERIFY(::mkfifo(QFile::encodeName(a.temp_path()).constData(), 0600) == 0);
+        try {
+            a.write("export");
+            QFAIL("written through what was planted");
+        } catch (const FileError& e) {
+            QVERIFY2(e.message().endsWith(u": "_s + QDir::toNativeSeparators(target)), qPrintable(e.message()));
+        }
+    }
+    QCOMPARE(get(victim), QByteArray("victim"));
+    QCOMPARE(get(target), QByteArray("old"));
 }
 
 // Errors of the temporary's steps name the target the user chose; the temporary never shows.

@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tamsel;
 using namespace Qt::StringLiterals;
 
@@ -163,6 +169,9 @@ private slots:
     void leftover_temporary_is_removed_data();
     void leftover_temporary_is_removed();
     void failed_save_keeps_previous_file();
+    void temporary_name_taken_data();
+    void temporary_name_taken();
+    void links_planted_during_saves();
     void home_or_file_in_the_way_fails();
     void update_identity_constants();
 };
@@ -386,6 +395,97 @@ void TestSettings::failed_save_keeps_previous_file()
     // Only a file counts as a stale temporary: the folder stays, and so does the start.
     Settings again(dir.path());
     QVERIFY(QFileInfo(dir.path() + u"/settings.tmp"_s).isDir());
+}
+
+void TestSettings::temporary_name_taken_data()
+{
+    QTest::addColumn<QString>("planted");  // what stands at settings.tmp
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("dangling link") << u"dangling link"_s << true;
+    QTest::newRow("link to another file") << u"link to another file"_s << true;
+    QTest::newRow("FIFO") << u"FIFO"_s << true;
+    QTest::newRow("folder") << u"folder"_s << false;
+}
+
+// Whatever stands at settings.tmp is removed unopened: no link is written through or renamed into settings.json, no
+// FIFO is waited on. A folder cannot be removed so: the save fails naming it, and the start goes on.
+void TestSettings::temporary_name_taken()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString temp = dir.path() + u"/settings.tmp"_s;
+    const QString victim = dir.path() + u"/victim.txt"_s;
+    const QString absent = dir.path() + u"/absent.json"_s;
+    write(victim, "another file");
+    const auto plant = [&] {
+        if (planted == u"dangling link") QVERIFY(QFile::link(absent, temp));
+        if (planted == u"link to another file") QVERIFY(QFile::link(victim, temp));
+        if (planted == u"FIFO") QVERIFY(::mkfifo(QFile::encodeName(temp).constData(), 0600) == 0);
+        if (planted == u"folder") QVERIFY(QDir().mkdir(temp));
+    };
+    const auto present = [](const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); };
+
+    Settings settings(dir.path());
+    const QByteArray before = read(settings.path);
+    plant();
+    settings.data.insert(u"theme"_s, u"dark"_s);
+    if (saved) {
+        settings.save();
+        QCOMPARE(read(settings.path), json::write_indented(json::Value(settings.data), NEWLINE));
+        QVERIFY(!present(temp));
+    } else {
+        try {
+            settings.save();
+            QFAIL("saved through a folder");
+        } catch (const FileError& e) {
+            QCOMPARE(e.message(), u"Is a directory: "_s + QDir::toNativeSeparators(temp));
+        }
+        QCOMPARE(read(settings.path), before);
+        QVERIFY(QFileInfo(temp).isDir());
+    }
+    QVERIFY(!QFileInfo(settings.path).isSymLink());
+    QCOMPARE(read(victim), QByteArray("another file"));
+    QVERIFY(!present(absent));
+
+    // At the next start the same leftover goes, a folder stays.
+    if (saved) plant();
+    Settings again(dir.path());
+    QCOMPARE(present(temp), !saved);
+    QCOMPARE(read(victim), QByteArray("another file"));
+    QVERIFY(!present(absent));
+}
+
+// Another process keeps making settings.tmp a link to another file while the settings are saved: each save either
+// writes the settings or fails, and the other file is never written.
+void TestSettings::links_planted_during_saves()
+{
+    QTemporaryDir dir;
+    const QString temp = dir.path() + u"/settings.tmp"_s;
+    const QString victim = dir.path() + u"/victim.txt"_s;
+    write(victim, "another file");
+    Settings settings(dir.path());
+    std::atomic<bool> saving{true};
+    std::thread planter([&] {
+        const QByteArray from = QFile::encodeName(victim);
+        const QByteArray to = QFile::encodeName(temp);
+        while (saving) ::symlink(from.constData(), to.constData());
+    });
+    int saved = 0;
+    for (int i = 0; i < 300; ++i) {
+        settings.data.insert(u"theme"_s, i % 2 ? u"dark"_s : u"light"_s);
+        try {
+            settings.save();
+            ++saved;
+            QVERIFY(!QFileInfo(settings.path).isSymLink());
+            QCOMPARE(read(settings.path), json::write_indented(json::Value(settings.data), NEWLINE));
+        } catch (const FileError&) {
+        }
+    }
+    saving = false;
+    planter.join();
+    QCOMPARE(read(victim), QByteArray("another file"));
+    QVERIFY(saved > 0);
 }
 
 void TestSettings::home_or_file_in_the_way_fails()

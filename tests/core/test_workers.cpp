@@ -5,7 +5,6 @@
 #include "core/workers.h"
 
 #include <QFileInfo>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,14 +47,21 @@ std::vector<Event> run_import(const Archive& archive, const QStringList& files)
     return events;
 }
 
+// The result is taken on this thread, as the search page takes it: a spy would be filled on the worker's thread
+// while this one reads it.
 AuditResult run_audit(const Archive& archive)
 {
+    std::vector<AuditResult> results;
+    QObject receiver;
     AuditWorker worker(archive);
-    QSignalSpy spy(&worker, &AuditWorker::result);
+    QObject::connect(&worker, &AuditWorker::result, &receiver,
+                     [&](const AuditResult& r) { results.push_back(r); });
     worker.start();
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 60000); }();
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(results.size(), size_t(1), 60000); }();
     worker.wait();
-    return spy.isEmpty() ? AuditResult{{}, u"no result"_s} : spy.at(0).at(0).value<AuditResult>();
+    QCoreApplication::processEvents();  // nothing more may come
+    if (results.size() != 1) return AuditResult{{}, u"%1 results"_s.arg(results.size())};
+    return results.front();
 }
 
 }  // namespace

@@ -39,15 +39,32 @@ DWORD last()
 
 }  // namespace
 
-DWORD create_file(const std::wstring& path, Creation creation, Sharing sharing, bool hidden, Handle& out)
+DWORD open_file(const std::wstring& path, Disposition disposition, Sharing sharing, bool hidden, Handle& out)
 {
     const DWORD share = sharing == Sharing::All ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
                                                 : FILE_SHARE_READ;
+    // CREATE_NEW opens no existing entry; the others open the entry itself, which must then be a plain file.
+    const bool create = disposition == Disposition::CreateNew;
+    const DWORD flags = create ? (hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL) : FILE_FLAG_OPEN_REPARSE_POINT;
     const HANDLE h = CreateFileW(extended(path).c_str(), GENERIC_WRITE | DELETE, share, nullptr,
-                                 creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS,
-                                 hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 create ? CREATE_NEW : OPEN_EXISTING, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last();
-    out = Handle(h);
+    Handle file(h);
+    if (!create) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(file.get(), &info)) return last();
+        if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            return ERROR_INVALID_PARAMETER;
+        if (disposition == Disposition::Truncate) {
+            FILE_END_OF_FILE_INFO end{};
+            if (!SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, static_cast<DWORD>(sizeof end)))
+                return last();
+        }
+        if (hidden) {
+            if (const DWORD error = set_hidden(file.get(), true); error != 0) return error;
+        }
+    }
+    out = std::move(file);
     return 0;
 }
 
@@ -114,6 +131,25 @@ DWORD delete_file(const std::wstring& path)
     if (DeleteFileW(extended(path).c_str())) return 0;
     const DWORD error = last();
     return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+}
+
+DWORD remove_entry(const std::wstring& path)
+{
+    const std::wstring name = extended(path);
+    if (DeleteFileW(name.c_str())) return 0;
+    const DWORD error = last();
+    // Unlike unlink, DeleteFileW refuses a read-only file; what stands at a name of ours goes all the same.
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY) || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return error;
+    if (!SetFileAttributesW(name.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) return last();
+    return DeleteFileW(name.c_str()) ? 0 : last();
+}
+
+DWORD rename_new(const std::wstring& from, const std::wstring& to)
+{
+    return MoveFileExW(extended(from).c_str(), extended(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : last();
 }
 
 bool remove_unowned(const std::wstring& path)

@@ -31,9 +31,10 @@ private:
     HANDLE h_ = nullptr;
 };
 
-enum class Creation {
-    New,      // fails when the name exists
-    Replace,  // empties a file of that name, or makes it
+enum class Disposition {
+    CreateNew,  // made now; fails when any entry (a link too) has the name
+    Truncate,   // an existing regular file, emptied
+    Existing,   // an existing regular file as it is
 };
 
 enum class Sharing {
@@ -41,9 +42,10 @@ enum class Sharing {
     ReadOnly,  // others may only read: nobody can rename or delete the file while it is open
 };
 
-// Opens `path` for writing (and for renaming and deleting through the handle). A hidden file stays out of the file
-// manager and of sync clients; it must be hidden at every later creation over the same name too.
-DWORD create_file(const std::wstring& path, Creation creation, Sharing sharing, bool hidden, Handle& out);
+// Opens `path` for writing (and for renaming and deleting through the handle), never through a link or other
+// reparse point at the name (ERROR_INVALID_PARAMETER then, as for a folder). `hidden` marks the file hidden, out of
+// the file manager and of sync clients.
+DWORD open_file(const std::wstring& path, Disposition disposition, Sharing sharing, bool hidden, Handle& out);
 
 // Writes all of `size` bytes.
 DWORD write_all(HANDLE file, const void* data, std::size_t size);
@@ -66,6 +68,13 @@ DWORD delete_on_close(HANDLE file);
 
 // Removes a file; a name already gone counts as removed.
 DWORD delete_file(const std::wstring& path);
+
+// Removes the entry `path` (a link itself, never what it names; a read-only file too), unless it is a folder. A name
+// already gone gives ERROR_FILE_NOT_FOUND.
+DWORD remove_entry(const std::wstring& path);
+
+// Renames `from` to `to`, never over an existing entry (ERROR_ALREADY_EXISTS or ERROR_FILE_EXISTS then).
+DWORD rename_new(const std::wstring& from, const std::wstring& to);
 
 // Removes `path` when it is a regular file that nobody holds open without sharing deletion (an OwnedFile of any
 // process); never opens what a link or a folder of that name leads to.

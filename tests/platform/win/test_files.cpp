@@ -22,7 +22,7 @@ Pair make_pair(const std::wstring& tag, bool hidden_temp = false)
     Pair p{dir + L"\\.设置.tmp", dir + L"\\设置.json"};
     wintest::write_text(p.target, "old");
     Handle file;
-    CHECK_EQ(create_file(p.temp, Creation::New, Sharing::All, hidden_temp, file), DWORD{0});
+    CHECK_EQ(open_file(p.temp, Disposition::CreateNew, Sharing::All, hidden_temp, file), DWORD{0});
     CHECK_EQ(write_all(file.get(), "new", 3), DWORD{0});
     return p;
 }
@@ -144,22 +144,49 @@ TEST_CASE("hidden: our temporaries are hidden, the replaced target is not")
     CHECK(wintest::read_text(p.target) == "new");
 }
 
-TEST_CASE("hidden: a hidden leftover is emptied by the next hidden creation, not by a plain one")
+TEST_CASE("hidden: an existing temporary is emptied and hidden in place, never replaced through a link")
 {
-    // Why a temporary that a library reopens by name stays visible: a plain CREATE_ALWAYS over a hidden file is
-    // refused.
-    const std::wstring dir = wintest::fresh_dir(L"leftover");
-    const std::wstring temp = dir + L"\\settings.tmp";
+    const std::wstring dir = wintest::fresh_dir(L"truncate");
+    const std::wstring temp = dir + L"\\.汇总.xlsx.0123456789ab.tmp";
+    wintest::write_text(temp, "what the library wrote");
     Handle file;
-    CHECK_EQ(create_file(temp, Creation::Replace, Sharing::All, true, file), DWORD{0});
-    CHECK_EQ(write_all(file.get(), "stale", 5), DWORD{0});
+    CHECK_EQ(open_file(temp, Disposition::Existing, Sharing::All, false, file), DWORD{0});
+    CHECK_EQ(flush(file.get()), DWORD{0});
     file.reset();
-    CHECK_EQ(create_file(temp, Creation::Replace, Sharing::All, true, file), DWORD{0});
+    CHECK(wintest::read_text(temp) == "what the library wrote");
+    CHECK_EQ(open_file(temp, Disposition::Truncate, Sharing::All, true, file), DWORD{0});
     file.reset();
     CHECK(wintest::read_text(temp).empty());
-    // Windows refuses a plain CREATE_ALWAYS over a hidden file (ERROR_ACCESS_DENIED); Wine does not, so that is
-    // not checked here.
-    CHECK_EQ(create_file(temp, Creation::New, Sharing::All, true, file), DWORD{ERROR_FILE_EXISTS});
+    CHECK((wintest::attributes(temp) & FILE_ATTRIBUTE_HIDDEN) != 0);
+    // Emptied again while hidden: the plain CREATE_ALWAYS that Windows refuses over a hidden file is never used.
+    CHECK_EQ(open_file(temp, Disposition::Truncate, Sharing::All, true, file), DWORD{0});
+    file.reset();
+    CHECK_EQ(open_file(temp, Disposition::CreateNew, Sharing::All, true, file), DWORD{ERROR_FILE_EXISTS});
+    CHECK_EQ(open_file(dir + L"\\none", Disposition::Truncate, Sharing::All, true, file), DWORD{ERROR_FILE_NOT_FOUND});
+    CHECK(open_file(dir, Disposition::Truncate, Sharing::All, true, file) != 0);
+}
+
+TEST_CASE("entries: a fixed temporary's leftover goes, read-only or not; a rename never replaces")
+{
+    const std::wstring dir = wintest::fresh_dir(L"entries");
+    const std::wstring temp = dir + L"\\settings.tmp";
+    wintest::write_text(temp, "stale");
+    SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    CHECK_EQ(remove_entry(temp), DWORD{0});
+    CHECK(!wintest::exists(temp));
+    CHECK_EQ(remove_entry(temp), DWORD{ERROR_FILE_NOT_FOUND});
+    CHECK(remove_entry(dir) != 0);
+    CHECK(wintest::exists(dir));
+
+    const std::wstring a = dir + L"\\a.jpg";
+    const std::wstring b = dir + L"\\b.jpg";
+    wintest::write_text(a, "a");
+    wintest::write_text(b, "b");
+    const DWORD clash = rename_new(a, b);
+    CHECK(clash == ERROR_ALREADY_EXISTS || clash == ERROR_FILE_EXISTS);
+    CHECK(wintest::read_text(b) == "b");
+    CHECK_EQ(rename_new(a, dir + L"\\c.jpg"), DWORD{0});
+    CHECK(wintest::read_text(dir + L"\\c.jpg") == "a");
 }
 
 TEST_CASE("owned: a held temporary cannot be swept; published, it shows under its final name")
@@ -168,7 +195,7 @@ TEST_CASE("owned: a held temporary cannot be swept; published, it shows under it
     const std::wstring part = dir + L"\\.0123-42.part";
     const std::wstring final_name = dir + L"\\2026-03-01_寝室_检查照片_v01.jpg";
     Handle file;
-    CHECK_EQ(create_file(part, Creation::New, Sharing::ReadOnly, true, file), DWORD{0});
+    CHECK_EQ(open_file(part, Disposition::CreateNew, Sharing::ReadOnly, true, file), DWORD{0});
     CHECK((wintest::attributes(part) & FILE_ATTRIBUTE_HIDDEN) != 0);
     CHECK(!remove_unowned(part));
     CHECK_EQ(write_all(file.get(), "jpeg", 4), DWORD{0});
@@ -179,7 +206,7 @@ TEST_CASE("owned: a held temporary cannot be swept; published, it shows under it
     // Never over an existing entry; the file stays a hidden temporary then.
     const std::wstring other = dir + L"\\.other.part";
     Handle second;
-    CHECK_EQ(create_file(other, Creation::New, Sharing::ReadOnly, true, second), DWORD{0});
+    CHECK_EQ(open_file(other, Disposition::CreateNew, Sharing::ReadOnly, true, second), DWORD{0});
     const DWORD clash = publish(second.get(), final_name);
     CHECK(clash == ERROR_ALREADY_EXISTS || clash == ERROR_FILE_EXISTS);
     CHECK((wintest::attributes(other) & FILE_ATTRIBUTE_HIDDEN) != 0);

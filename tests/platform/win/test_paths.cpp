@@ -60,7 +60,7 @@ TEST_CASE("paths: files far beyond MAX_PATH, Chinese names, through every call o
     const std::wstring temp = dir + L"\\." + name + L".0123456789ab.tmp";
     CHECK(target.size() > MAX_PATH && temp.size() > target.size());
     Handle file;
-    CHECK_EQ(create_file(temp, Creation::New, Sharing::All, true, file), DWORD{0});
+    CHECK_EQ(open_file(temp, Disposition::CreateNew, Sharing::All, true, file), DWORD{0});
     CHECK_EQ(write_all(file.get(), "new", 3), DWORD{0});
     CHECK_EQ(flush(file.get()), DWORD{0});
     file.reset();

@@ -86,7 +86,7 @@ TEST_CASE("private folder: an unsafe folder the user owns is repaired, the check
     CHECK(folder_status(dir).safety == FolderSafety::Private);
 }
 
-TEST_CASE("private folder: a file, a missing name and an unreadable path are told apart")
+TEST_CASE("private folder: a file and a missing name are told apart")
 {
     const std::wstring dir = wintest::fresh_dir(L"kinds");
     wintest::write_text(dir + L"\\file", "x");
