@@ -53,10 +53,7 @@ public:
         check(file_.open(path, mode, hidden));
     }
 
-    void write(QByteArrayView data)
-    {
-        check(file_.write(data.data(), data.size()));
-    }
+    void write(QByteArrayView data) { check(file_.write(data.data(), data.size())); }
 
     // The permission bits of the file `from` names (see platform::OutputFile::copy_permissions).
     void copy_permissions(const QString& from, bool owner_writes = false)

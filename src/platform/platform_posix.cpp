@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstring>
 #include <utility>
 

@@ -197,8 +197,7 @@ std::error_code OwnedHandle::create(const QString& path)
 {
     // Sharing read access only: while this handle is open nobody can delete or rename the file.
     win::Handle handle;
-    const DWORD error =
-        win::open_file(native(path), win::Disposition::CreateNew, win::Sharing::ReadOnly, true, handle);
+    const DWORD error = win::open_file(native(path), win::Disposition::CreateNew, win::Sharing::ReadOnly, true, handle);
     if (error != 0) return win32(error);
     handle_ = keep(handle);
     return {};

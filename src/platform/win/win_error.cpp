@@ -13,8 +13,7 @@ std::wstring message(DWORD code)
                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = n > 0 && buffer ? std::wstring(buffer, n) : std::wstring();
     LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.pop_back();
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
     if (text.empty()) text = L"Windows error " + std::to_wstring(code);
     return text;
 }
@@ -66,8 +65,7 @@ std::wstring errno_message(int error)
 {
     if (const DWORD code = win32_from_errno(error); code != 0) return message(code);
     char buffer[256] = {};
-    if (strerror_s(buffer, sizeof buffer, error) != 0 || buffer[0] == '\0')
-        return L"Error " + std::to_wstring(error);
+    if (strerror_s(buffer, sizeof buffer, error) != 0 || buffer[0] == '\0') return L"Error " + std::to_wstring(error);
     // The run-time's texts are ASCII; in the program's code page either way.
     const int n = MultiByteToWideChar(CP_ACP, 0, buffer, -1, nullptr, 0);
     std::wstring text(n > 0 ? static_cast<size_t>(n) : 0, L'\0');

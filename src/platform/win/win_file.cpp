@@ -41,11 +41,12 @@ DWORD last()
 
 DWORD open_file(const std::wstring& path, Disposition disposition, Sharing sharing, bool hidden, Handle& out)
 {
-    const DWORD share = sharing == Sharing::All ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
-                                                : FILE_SHARE_READ;
+    const DWORD share =
+        sharing == Sharing::All ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
     // CREATE_NEW opens no existing entry; the others open the entry itself, which must then be a plain file.
     const bool create = disposition == Disposition::CreateNew;
-    const DWORD flags = create ? (hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL) : FILE_FLAG_OPEN_REPARSE_POINT;
+    const DWORD flags =
+        create ? (hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL) : FILE_FLAG_OPEN_REPARSE_POINT;
     const HANDLE h = CreateFileW(extended(path).c_str(), GENERIC_WRITE | DELETE, share, nullptr,
                                  create ? CREATE_NEW : OPEN_EXISTING, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last();
@@ -91,7 +92,8 @@ DWORD set_hidden(HANDLE file, bool hidden)
 {
     FILE_BASIC_INFO info{};
     if (!GetFileInformationByHandleEx(file, FileBasicInfo, &info, static_cast<DWORD>(sizeof info))) return last();
-    DWORD attributes = hidden ? info.FileAttributes | FILE_ATTRIBUTE_HIDDEN : info.FileAttributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
+    DWORD attributes =
+        hidden ? info.FileAttributes | FILE_ATTRIBUTE_HIDDEN : info.FileAttributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN};
     if (attributes == info.FileAttributes) return 0;
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
     FILE_BASIC_INFO change{};  // zero times: left as they are
@@ -165,9 +167,9 @@ bool remove_unowned(const std::wstring& path)
 
 DWORD flush_folder(const std::wstring& folder)
 {
-    const HANDLE h = CreateFileW(extended(folder).c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h =
+        CreateFileW(extended(folder).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = last();
         // A folder the user may not open for writing: its names are the file system's to keep.
@@ -231,9 +233,9 @@ DWORD replace_file(const std::wstring& from, const std::wstring& to, const Retry
 
 DWORD flush_file(const std::wstring& path)
 {
-    const HANDLE h = CreateFileW(extended(path).c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileW(extended(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last();
     Handle file(h);
     return flush(file.get());

@@ -19,9 +19,9 @@ std::wstring instance_name_for(const std::wstring& base, const std::wstring& use
 std::wstring instance_name(const std::wstring& base);
 
 enum class Ownership {
-    Owner,     // this process holds the mutex (also when a previous owner ended without releasing it)
-    Taken,     // another process holds it
-    Failed,    // the mutex could not be made or waited on (`error`)
+    Owner,   // this process holds the mutex (also when a previous owner ended without releasing it)
+    Taken,   // another process holds it
+    Failed,  // the mutex could not be made or waited on (`error`)
 };
 
 // The named mutex "Local\<name>" in the session's namespace, held for as long as the object lives.

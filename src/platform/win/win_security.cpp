@@ -80,15 +80,15 @@ bool dacl_is_private(PACL dacl, PSID user)
 // The folder itself, never a link's target, opened to read (and, when asked, to change) its access.
 DWORD open_folder(const std::wstring& path, DWORD access, Handle& out, bool& is_folder)
 {
-    const HANDLE h = CreateFileW(extended(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                 nullptr);
+    const HANDLE h =
+        CreateFileW(extended(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last();
     out = Handle(h);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(out.get(), &info)) return last();
-    is_folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    is_folder =
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
     return 0;
 }
 
@@ -143,9 +143,9 @@ FolderStatus folder_status(const std::wstring& path)
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD rc = GetSecurityInfo(folder.get(), SE_FILE_OBJECT,
-                                     OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                                     nullptr, &descriptor);
+    const DWORD rc =
+        GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                        nullptr, &dacl, nullptr, &descriptor);
     if (rc != ERROR_SUCCESS) return {FolderSafety::Failed, rc, false};
     const bool own = owner && EqualSid(owner, user);
     const bool owned = own || (owner && IsWellKnownSid(owner, WinBuiltinAdministratorsSid) && is_admin_member());

@@ -21,8 +21,8 @@ enum class FolderSafety {
 };
 struct FolderStatus {
     FolderSafety safety = FolderSafety::Failed;
-    DWORD error = 0;       // for Missing and Failed
-    bool owned = false;    // the user owns it (so may set its access again)
+    DWORD error = 0;     // for Missing and Failed
+    bool owned = false;  // the user owns it (so may set its access again)
 };
 
 // Judges `path` itself, never what a link there points to. No access entry may grant write access to anyone but the

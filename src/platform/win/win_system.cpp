@@ -5,8 +5,8 @@
 #include <shobjidl.h>
 // clang-format on
 
-#include <clocale>
 #include <locale.h>
+#include <clocale>
 
 namespace tamsel::win {
 

@@ -33,33 +33,33 @@ std::string narrow(const std::wstring& text);
 
 #define WT_JOIN2(a, b) a##b
 #define WT_JOIN(a, b) WT_JOIN2(a, b)
-#define TEST_CASE(name)                                                                \
-    static void WT_JOIN(wt_case_, __LINE__)();                                         \
+#define TEST_CASE(name)                                                                     \
+    static void WT_JOIN(wt_case_, __LINE__)();                                              \
     static wintest::Register WT_JOIN(wt_reg_, __LINE__)(name, WT_JOIN(wt_case_, __LINE__)); \
     static void WT_JOIN(wt_case_, __LINE__)()
 
-#define CHECK(cond) \
-    do { \
+#define CHECK(cond)                                            \
+    do {                                                       \
         if (!(cond)) wintest::fail(__FILE__, __LINE__, #cond); \
     } while (0)
 
 // Compares two values that print as numbers.
-#define CHECK_EQ(a, b) \
-    do { \
-        const auto wt_a = (a); \
-        const auto wt_b = (b); \
-        if (!(wt_a == wt_b)) \
-            wintest::fail(__FILE__, __LINE__, std::string(#a " == " #b ": ") + std::to_string(wt_a) + " vs " + \
-                                                  std::to_string(wt_b)); \
+#define CHECK_EQ(a, b)                                                                                            \
+    do {                                                                                                          \
+        const auto wt_a = (a);                                                                                    \
+        const auto wt_b = (b);                                                                                    \
+        if (!(wt_a == wt_b))                                                                                      \
+            wintest::fail(__FILE__, __LINE__,                                                                     \
+                          std::string(#a " == " #b ": ") + std::to_string(wt_a) + " vs " + std::to_string(wt_b)); \
     } while (0)
 
 // Compares two wide texts.
-#define CHECK_TEXT(a, b) \
-    do { \
-        const std::wstring wt_a = (a); \
-        const std::wstring wt_b = (b); \
-        if (wt_a != wt_b) \
-            wintest::fail(__FILE__, __LINE__, \
-                          std::string(#a " == " #b ": \"") + wintest::narrow(wt_a) + "\" vs \"" + \
-                              wintest::narrow(wt_b) + "\""); \
+#define CHECK_TEXT(a, b)                                                                                               \
+    do {                                                                                                               \
+        const std::wstring wt_a = (a);                                                                                 \
+        const std::wstring wt_b = (b);                                                                                 \
+        if (wt_a != wt_b)                                                                                              \
+            wintest::fail(                                                                                             \
+                __FILE__, __LINE__,                                                                                    \
+                std::string(#a " == " #b ": \"") + wintest::narrow(wt_a) + "\" vs \"" + wintest::narrow(wt_b) + "\""); \
     } while (0)

@@ -57,7 +57,8 @@ std::wstring fresh_dir(const std::wstring& tag)
 {
     static int counter = 0;
     const std::wstring dir = root().path + L"\\" + std::to_wstring(++counter) + L"-" + tag;
-    if (!CreateDirectoryW(dir.c_str(), nullptr)) fail(__FILE__, __LINE__, "cannot make " + narrow(dir) + ": " + std::to_string(GetLastError()));
+    if (!CreateDirectoryW(dir.c_str(), nullptr))
+        fail(__FILE__, __LINE__, "cannot make " + narrow(dir) + ": " + std::to_string(GetLastError()));
     return dir;
 }
 
@@ -65,7 +66,8 @@ void write_text(const std::wstring& path, const std::string& text)
 {
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) fail(__FILE__, __LINE__, "cannot write " + narrow(path) + ": " + std::to_string(GetLastError()));
+    if (h == INVALID_HANDLE_VALUE)
+        fail(__FILE__, __LINE__, "cannot write " + narrow(path) + ": " + std::to_string(GetLastError()));
     DWORD written = 0;
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(h);

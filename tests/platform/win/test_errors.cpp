@@ -20,11 +20,10 @@ TEST_CASE("errors: an errno is not read as the Win32 code of the same number")
         DWORD same_number;  // what the number means as a Win32 code
     };
     // ENOSPC 28 is "out of paper", EACCES 13 "the data is invalid", ENOENT happens to agree.
-    for (const Row& row : {Row{ENOSPC, ERROR_DISK_FULL, ERROR_OUT_OF_PAPER},
-                           Row{EACCES, ERROR_ACCESS_DENIED, ERROR_INVALID_DATA},
-                           Row{EEXIST, ERROR_ALREADY_EXISTS, 17},
-                           Row{EFBIG, ERROR_FILE_TOO_LARGE, 27},
-                           Row{ENOENT, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}}) {
+    for (const Row& row :
+         {Row{ENOSPC, ERROR_DISK_FULL, ERROR_OUT_OF_PAPER}, Row{EACCES, ERROR_ACCESS_DENIED, ERROR_INVALID_DATA},
+          Row{EEXIST, ERROR_ALREADY_EXISTS, 17}, Row{EFBIG, ERROR_FILE_TOO_LARGE, 27},
+          Row{ENOENT, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND}}) {
         CHECK_TEXT(errno_message(row.error), message(row.meant));
         CHECK_TEXT(error_message(std::error_code(row.error, std::generic_category())), message(row.meant));
         if (row.meant != row.same_number) CHECK(errno_message(row.error) != message(row.same_number));

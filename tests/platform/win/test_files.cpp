@@ -34,7 +34,8 @@ TEST_CASE("replace: the plain MoveFileExW fails while another program holds the 
     // What the program did before: a spreadsheet program's handle made every save fail at once.
     const Pair p = make_pair(L"movefile");
     const HANDLE holder = wintest::hold_open(p.target);
-    const BOOL moved = MoveFileExW(p.temp.c_str(), p.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    const BOOL moved =
+        MoveFileExW(p.temp.c_str(), p.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     const DWORD error = GetLastError();
     CloseHandle(holder);
     CHECK(!moved);

@@ -14,14 +14,10 @@ TEST_CASE("paths: the extended form of each kind of absolute path")
         const wchar_t* in;
         const wchar_t* out;
     };
-    for (const Row& row : {Row{L"C:\\a\\汇总.xlsx", L"\\\\?\\C:\\a\\汇总.xlsx"},
-                           Row{L"c:/a", L"\\\\?\\c:/a"},
-                           Row{L"\\\\server\\share\\a", L"\\\\?\\UNC\\server\\share\\a"},
-                           Row{L"\\\\?\\C:\\a", L"\\\\?\\C:\\a"},
-                           Row{L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
-                           Row{L"a\\b", L""},
-                           Row{L"C:a", L""},
-                           Row{L"\\a", L""}})
+    for (const Row& row :
+         {Row{L"C:\\a\\汇总.xlsx", L"\\\\?\\C:\\a\\汇总.xlsx"}, Row{L"c:/a", L"\\\\?\\c:/a"},
+          Row{L"\\\\server\\share\\a", L"\\\\?\\UNC\\server\\share\\a"}, Row{L"\\\\?\\C:\\a", L"\\\\?\\C:\\a"},
+          Row{L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"}, Row{L"a\\b", L""}, Row{L"C:a", L""}, Row{L"\\a", L""}})
         CHECK_TEXT(extended_form(row.in), row.out);
 }
 

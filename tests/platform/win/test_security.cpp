@@ -20,8 +20,7 @@ namespace {
 void open_to_everyone(const std::wstring& dir)
 {
     PSECURITY_DESCRIPTOR sd = nullptr;
-    CHECK(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1, &sd,
-                                                               nullptr));
+    CHECK(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1, &sd, nullptr));
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
