@@ -37,6 +37,10 @@ DWORD last()
     return error != 0 ? error : ERROR_GEN_FAILURE;
 }
 
+// Writing, renaming and deleting through the handle, and reading the attributes (not part of GENERIC_WRITE), which
+// the checks and the hidden mark need.
+constexpr DWORD kWriteAccess = GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES;
+
 }  // namespace
 
 DWORD open_file(const std::wstring& path, Disposition disposition, Sharing sharing, bool hidden, Handle& out)
@@ -47,7 +51,7 @@ DWORD open_file(const std::wstring& path, Disposition disposition, Sharing shari
     const bool create = disposition == Disposition::CreateNew;
     const DWORD flags =
         create ? (hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL) : FILE_FLAG_OPEN_REPARSE_POINT;
-    const HANDLE h = CreateFileW(extended(path).c_str(), GENERIC_WRITE | DELETE, share, nullptr,
+    const HANDLE h = CreateFileW(extended(path).c_str(), kWriteAccess, share, nullptr,
                                  create ? CREATE_NEW : OPEN_EXISTING, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last();
     Handle file(h);
@@ -209,9 +213,9 @@ DWORD replace_file(const std::wstring& from, const std::wstring& to, const Retry
     Handle file;
     for (int attempt = 1;; ++attempt) {
         DWORD error = 0;
-        const HANDLE h = CreateFileW(extended(from).c_str(), GENERIC_WRITE | DELETE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE h =
+            CreateFileW(extended(from).c_str(), kWriteAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             error = last();
         } else {

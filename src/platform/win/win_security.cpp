@@ -80,9 +80,9 @@ bool dacl_is_private(PACL dacl, PSID user)
 // The folder itself, never a link's target, opened to read (and, when asked, to change) its access.
 DWORD open_folder(const std::wstring& path, DWORD access, Handle& out, bool& is_folder)
 {
-    const HANDLE h =
-        CreateFileW(extended(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h = CreateFileW(extended(path).c_str(), access | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last();
     out = Handle(h);
     BY_HANDLE_FILE_INFORMATION info{};
