@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "fluent/input_policy.h"
 #include "fluent/theme.h"
 
 namespace fluent {
@@ -24,6 +25,15 @@ QColor readableOn(const QColor& background)
 class ItemDelegate final : public QStyledItemDelegate {
 public:
     ItemDelegate(QObject* parent, bool pill) : QStyledItemDelegate(parent), pill_(pill) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // A cell being edited is a field of the page like any other.
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        setWheelNeedsFocus(editor);
+        passFileDrops(editor);
+        return editor;
+    }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
@@ -70,6 +80,7 @@ private:
 void setup_table(QTableView* table)
 {
     ensureStyle();
+    passFileDrops(table);
     table->setItemDelegate(new ItemDelegate(table, false));
     table->setProperty("borderVisible", true);
     table->setShowGrid(false);
@@ -108,6 +119,7 @@ ListWidget::ListWidget(QWidget* parent) : QListWidget(parent)
     ensureStyle();
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    passFileDrops(this);
     setItemDelegate(new ItemDelegate(this, true));
 }
 

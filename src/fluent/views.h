@@ -1,6 +1,7 @@
 #pragma once
 
-// Item views with the layer's look: rounded frame, quiet grid, accent-tinted selection.
+// Item views with the layer's look: rounded frame, quiet grid, accent-tinted selection. Neither the views nor the
+// editors of their cells take dropped files: those go on to the window.
 
 #include <QListWidget>
 #include <QTableView>
