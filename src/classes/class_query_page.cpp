@@ -92,9 +92,11 @@ ClassQueryPage::ClassQueryPage(ClassIndex& class_index, Settings& app_settings, 
     class_table = new fluent::TableWidget();
     set_headings(class_table, kClassTable);
     configure_table(class_table, 1);
+    class_table->setMinimumVisibleRows(MAIN_TABLE_ROWS);
     student_table = new fluent::TableWidget();
     set_headings(student_table, STUDENT_COLUMNS);
     configure_table(student_table, 1);
+    student_table->setMinimumVisibleRows(MAIN_TABLE_ROWS);
     class_count = new fluent::CaptionLabel();
     student_count = new fluent::CaptionLabel();
 

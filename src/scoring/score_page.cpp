@@ -244,6 +244,7 @@ void ScorePage::build()
     layout->addLayout(row(new fluent::BodyLabel(u"查看"_s, content), filter_week, refresh_button));
 
     auto* grid = new fluent::TableWidget(content);
+    grid->setMinimumVisibleRows(MAIN_TABLE_ROWS);
     table = grid;
     table->setColumnCount(9);
     table->setHorizontalHeaderLabels(

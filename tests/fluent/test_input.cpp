@@ -1,12 +1,16 @@
 // Input goes where the user meant it: the wheel over value widgets scrolls the page unless the widget has the
 // keyboard focus, and files dropped on text fields and tables reach the window. Wheel turns and drops are
-// delivered as the window system delivers them (../support/real_input.h).
+// delivered as the window system delivers them (../support/real_input.h). And tables show what they hold: the
+// rows they ask room for, and cut texts whole in their tooltips.
 
 #include "../support/real_input.h"
 
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "fluent/fluent.h"
@@ -247,6 +251,97 @@ private slots:
         QVERIFY(drop_on(target, mime));
         QVERIFY(page.window.dropped.isEmpty());
         QCOMPARE(text_of(target), text);
+    }
+
+    // A table that asks for eight rows gets them on a crowded page (which then scrolls) and grows with the page.
+    void tables_get_the_rows_they_ask_for_data()
+    {
+        QTest::addColumn<bool>("model");
+        QTest::newRow("item table") << false;
+        QTest::newRow("model table") << true;
+    }
+
+    void tables_get_the_rows_they_ask_for()
+    {
+        QFETCH(bool, model);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* area = new fluent::ScrollArea();
+        area->setWidgetResizable(true);
+        auto* content = new QWidget();
+        auto* column = new QVBoxLayout(content);
+        auto* form = new QWidget();
+        form->setFixedHeight(400);
+        column->addWidget(form);
+        QAbstractItemView* table = nullptr;
+        QStandardItemModel items(30, 3);
+        if (model) {
+            auto* view = new fluent::TableView();
+            view->setModel(&items);
+            view->setMinimumVisibleRows(8);
+            table = view;
+        } else {
+            auto* widget = new fluent::TableWidget(30, 3);
+            widget->setMinimumVisibleRows(8);
+            table = widget;
+        }
+        column->addWidget(table, 1);
+        area->setWidget(content);
+        layout->addWidget(area);
+        const int row = qobject_cast<QTableView*>(table)->verticalHeader()->defaultSectionSize();
+
+        window.resize(600, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QVERIFY2(table->viewport()->height() >= 8 * row, qPrintable(QString::number(table->viewport()->height())));
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);  // the page scrolls to show them
+
+        window.resize(600, 1400);
+        QTRY_VERIFY(table->viewport()->height() > 20 * row);
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+    }
+
+    // A text cut by its column shows whole in the tooltip, with the cell's own tooltip below it.
+    void cut_cell_text_shows_whole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("own");      // the cell's own tooltip
+        QTest::addColumn<QStringList>("shown");  // parts of the tooltip shown; empty: none
+        const QString name = u"20250619_学生会_校园文化艺术节开幕式合影留念_原始_v01_3f9a1c2b7d.jpg"_s;
+        QTest::newRow("cut") << name << QString() << QStringList{name};
+        QTest::newRow("cut, with its own tooltip") << name << u"归档：2025/活动照片"_s
+                                                   << QStringList{name, u"归档：2025/活动照片"_s};
+        QTest::newRow("cut, markup kept as text") << u"<b>已提交</b>（2025-06-10 补交寝室名单，缺 3 人学号）"_s
+                                                  << QString()
+                                                  << QStringList{u"&lt;b&gt;已提交&lt;/b&gt;"_s};
+        QTest::newRow("whole") << u"已提交"_s << QString() << QStringList();
+        QTest::newRow("whole, with its own tooltip") << u"已提交"_s << u"名单齐全"_s << QStringList{u"名单齐全"_s};
+    }
+
+    void cut_cell_text_shows_whole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, own);
+        QFETCH(QStringList, shown);
+        fluent::TableWidget table(1, 2);
+        table.horizontalHeader()->setStretchLastSection(false);
+        table.setColumnWidth(0, 90);
+        auto* item = new QTableWidgetItem(text);
+        item->setToolTip(own);
+        table.setItem(0, 0, item);
+        table.resize(400, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+
+        QToolTip::hideText();
+        const QPoint at = table.visualItemRect(item).center();
+        QHelpEvent help(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(table.viewport(), &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        if (shown.isEmpty()) QVERIFY2(tip.isEmpty(), qPrintable(tip));
+        for (const QString& part : shown) QVERIFY2(tip.contains(part), qPrintable(tip));
+        QToolTip::hideText();
     }
 
     void carries_files()
