@@ -12,7 +12,6 @@
 #include "scoring/score_page.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -28,15 +27,10 @@ const QString& workbook_filter()
 
 QString proposed(const QString& name)
 {
-    return QDir::toNativeSeparators(QDir(summary_folder()).filePath(name));
+    return QDir::toNativeSeparators(QDir(desktop_folder()).filePath(name));
 }
 
 }  // namespace
-
-QString summary_folder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-}
 
 QSet<QString> parse_excluded_weeks(const QString& text)
 {

@@ -6,6 +6,7 @@
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
 #include "core/error.h"
+#include "forms/ui_port.h"
 #include "scoring/score_page.h"
 #include "scoring/score_page_export.h"
 #include "scoring/score_store.h"
@@ -114,7 +115,7 @@ private slots:
         const FakeUi::Call dialog = f.dialogs().back();
         QCOMPARE(dialog.parent, f.owner.window_widget());
         QCOMPARE(dialog.title, u"导出周汇总"_s);
-        QCOMPARE(dialog.content, QDir::toNativeSeparators(summary_folder() + u"/三项竞赛第2周汇总表.xlsx"_s));
+        QCOMPARE(dialog.content, QDir::toNativeSeparators(desktop_folder() + u"/三项竞赛第2周汇总表.xlsx"_s));
         QCOMPARE(dialog.filter, u"Excel 工作簿 (*.xlsx)"_s);
         QVERIFY(f.owner.notices.empty());
 
@@ -173,7 +174,7 @@ private slots:
         QCOMPARE(f.dialogs().size(), dialog ? 1 : 0);
         if (dialog) {
             QCOMPARE(f.dialogs().back().title, u"导出月汇总"_s);
-            QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(summary_folder() + u"/三项竞赛"_s +
+            QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(desktop_folder() + u"/三项竞赛"_s +
                                                                           month.trimmed() + u"月汇总表.xlsx"_s));
         }
         QCOMPARE(f.owner.notices.size(), size_t(1));
@@ -210,7 +211,7 @@ private slots:
         f.owner.fake_ui.file_name_answers.enqueue(path);
         export_week(*f.page, kTemplate);
         QCOMPARE(f.dialogs().size(), 1);
-        QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(summary_folder() + u'/' + file));
+        QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(desktop_folder() + u'/' + file));
         QCOMPARE(f.dialogs().back().default_suffix, u"xlsx"_s);
         QCOMPARE(f.owner.notices.back().title, u"导出完成"_s);
         QCOMPARE(title_of(path), u"Veskard三项竞赛"_s + week + u"汇总表（9.15）"_s);
