@@ -185,8 +185,9 @@ private slots:
         QCOMPARE(QFileInfo::exists(path), written);
     }
 
-    // The proposed file name holds the week label with each character a file name cannot hold made "_"; the
-    // dialog adds "xlsx" to a name typed without suffix; the workbook's title keeps the label as typed.
+    // The proposed file name holds the week label with each character a file name cannot hold made "_", cut at a
+    // character where the name would pass the 255 bytes a file name holds; the dialog adds "xlsx" to a name typed
+    // without suffix; the workbook, saved under the proposed name, keeps the label whole in its title.
     void week_label_file_names_data()
     {
         QTest::addColumn<QString>("week");
@@ -198,6 +199,18 @@ private slots:
         QTest::newRow("brackets and bar") << u"<第2|3周>"_s << u"三项竞赛_第2_3周_汇总表.xlsx"_s;
         QTest::newRow("control characters") << u"第2\t3\x01周"_s << u"三项竞赛第2_3_周汇总表.xlsx"_s;
         QTest::newRow("dots and spaces stay") << u"第 2.3 周"_s << u"三项竞赛第 2.3 周汇总表.xlsx"_s;
+        // 12 + 14 bytes around the label leave 229: 76 characters of three bytes.
+        QTest::newRow("longest label kept whole") << QString(76, u'周') << u"三项竞赛"_s + QString(76, u'周') +
+                                                                             u"汇总表.xlsx"_s;
+        QTest::newRow("long label cut") << QString(90, u'周') << u"三项竞赛"_s + QString(76, u'周') + u"汇总表.xlsx"_s;
+        // Four-byte characters are cut whole: 3 + 56 × 4 bytes fit, a 57th would not.
+        QString wide = u"第"_s;
+        QString kept = u"第"_s;
+        for (int i = 0; i < 70; ++i) {
+            wide += u"\U00020000"_s;
+            if (i < 56) kept += u"\U00020000"_s;
+        }
+        QTest::newRow("long label of four-byte characters") << wide << u"三项竞赛"_s + kept + u"汇总表.xlsx"_s;
     }
     void week_label_file_names()
     {
@@ -207,7 +220,8 @@ private slots:
         f.page->store.add(scored(u"2026-09-15"_s, week, u"Z2101"_s, 1));
         f.page->refresh_weeks(week);
         QCOMPARE(f.page->filter_week->currentText(), week);
-        const QString path = f.target(u"周.xlsx"_s);
+        QVERIFY(file.toUtf8().size() <= 255);
+        const QString path = f.target(file);
         f.owner.fake_ui.file_name_answers.enqueue(path);
         export_week(*f.page, kTemplate);
         QCOMPARE(f.dialogs().size(), 1);
