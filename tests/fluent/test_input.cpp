@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolTip>
@@ -71,6 +72,26 @@ struct Page {
     int scrolled() const { return area->verticalScrollBar()->value(); }
 };
 
+QWidget* value_widget(const QString& kind);
+
+// The widget under test, inside `made` (what the page holds).
+QWidget* value_widget(const QString& kind, QWidget*& made)
+{
+    if (kind == u"number in a table cell") {
+        // The editor a table's delegate makes for a number is a spin box.
+        auto* table = new fluent::TableWidget(2, 2);
+        table->setMinimumVisibleRows(2);  // the table itself has nothing to scroll
+        auto* item = new QTableWidgetItem();
+        item->setData(Qt::EditRole, 3);
+        table->setItem(0, 0, item);
+        table->openPersistentEditor(item);
+        made = table;
+        return table->indexWidget(table->model()->index(0, 0));
+    }
+    made = value_widget(kind);
+    return made;
+}
+
 QWidget* value_widget(const QString& kind)
 {
     if (kind == u"date picker") {
@@ -85,6 +106,7 @@ QWidget* value_widget(const QString& kind)
 
 QString value_of(const QWidget* widget)
 {
+    if (const auto* spin = qobject_cast<const QSpinBox*>(widget)) return spin->text();
     if (const auto* picker = qobject_cast<const fluent::FastCalendarPicker*>(widget))
         return picker->getDate().toString(Qt::ISODate);
     return qobject_cast<const QComboBox*>(widget)->currentText();
@@ -162,6 +184,8 @@ private slots:
         // The date field opens its calendar on a click; the wheel never changes it.
         QTest::newRow("date picker, not focused") << u"date picker"_s << false << false << true;
         QTest::newRow("date picker, focused") << u"date picker"_s << true << false << true;
+        QTest::newRow("number in a table cell, not focused") << u"number in a table cell"_s << false << false << true;
+        QTest::newRow("number in a table cell, focused") << u"number in a table cell"_s << true << true << false;
     }
 
     void wheel_over_value_widgets()
@@ -171,8 +195,10 @@ private slots:
         QFETCH(bool, changes);
         QFETCH(bool, scrolls);
 
-        QWidget* widget = value_widget(kind);
-        Page page(widget);
+        QWidget* made = nullptr;
+        QWidget* widget = value_widget(kind, made);
+        QVERIFY(widget);
+        Page page(made);
         QVERIFY(page.show());
         if (focused) {
             widget->setFocus(Qt::TabFocusReason);
