@@ -300,9 +300,9 @@ void ClassQueryPage::export_result()
         // "结果." has no suffix either: its closing dots go, so the name does not get a doubled one.
         while (path.endsWith(u'.') && !QFileInfo(path.chopped(1)).fileName().isEmpty()) path.chop(1);
         path += u".xlsx"_s;
-    }
-    else if (suffix.toLower() != u".xlsx"_s)
+    } else if (suffix.toLower() != u".xlsx"_s) {
         path = path.chopped(suffix.size()) + u".xlsx"_s;
+    }
     // The dialog asked about the name as chosen; another file of the name written is replaced only when the user
     // agrees to that as well.
     if (path != chosen && QFileInfo::exists(path) &&

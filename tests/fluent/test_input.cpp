@@ -332,15 +332,14 @@ private slots:
     void cut_cell_text_shows_whole_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("own");      // the cell's own tooltip
+        QTest::addColumn<QString>("own");        // the cell's own tooltip
         QTest::addColumn<QStringList>("shown");  // parts of the tooltip shown; empty: none
         const QString name = u"20250619_学生会_校园文化艺术节开幕式合影留念_原始_v01_3f9a1c2b7d.jpg"_s;
         QTest::newRow("cut") << name << QString() << QStringList{name};
-        QTest::newRow("cut, with its own tooltip") << name << u"归档：2025/活动照片"_s
-                                                   << QStringList{name, u"归档：2025/活动照片"_s};
+        QTest::newRow("cut, with its own tooltip")
+            << name << u"归档：2025/活动照片"_s << QStringList{name, u"归档：2025/活动照片"_s};
         QTest::newRow("cut, markup kept as text") << u"<b>已提交</b>（2025-06-10 补交寝室名单，缺 3 人学号）"_s
-                                                  << QString()
-                                                  << QStringList{u"&lt;b&gt;已提交&lt;/b&gt;"_s};
+                                                  << QString() << QStringList{u"&lt;b&gt;已提交&lt;/b&gt;"_s};
         QTest::newRow("whole") << u"已提交"_s << QString() << QStringList();
         QTest::newRow("whole, with its own tooltip") << u"已提交"_s << u"名单齐全"_s << QStringList{u"名单齐全"_s};
     }

@@ -150,8 +150,7 @@ private slots:
         if (where == QStringLiteral("right")) at.setX(nav->width() - 24);
         if (where == QStringLiteral("above")) at = QPoint(24, first->mapTo(nav, QPoint()).y() - 1);
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, nav->mapTo(&window, at));
-        QTRY_COMPARE(nav->displayMode(),
-                     collapses ? NavigationDisplayMode::COMPACT : NavigationDisplayMode::EXPANDED);
+        QTRY_COMPARE(nav->displayMode(), collapses ? NavigationDisplayMode::COMPACT : NavigationDisplayMode::EXPANDED);
         QCOMPARE(window.stackedWidget->currentWidget(), window.pageOf(QStringLiteral("a")));
     }
 

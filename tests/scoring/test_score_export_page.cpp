@@ -200,8 +200,8 @@ private slots:
         QTest::newRow("control characters") << u"第2\t3\x01周"_s << u"三项竞赛第2_3_周汇总表.xlsx"_s;
         QTest::newRow("dots and spaces stay") << u"第 2.3 周"_s << u"三项竞赛第 2.3 周汇总表.xlsx"_s;
         // 12 + 14 bytes around the label leave 229: 76 characters of three bytes.
-        QTest::newRow("longest label kept whole") << QString(76, u'周') << u"三项竞赛"_s + QString(76, u'周') +
-                                                                             u"汇总表.xlsx"_s;
+        QTest::newRow("longest label kept whole")
+            << QString(76, u'周') << u"三项竞赛"_s + QString(76, u'周') + u"汇总表.xlsx"_s;
         QTest::newRow("long label cut") << QString(90, u'周') << u"三项竞赛"_s + QString(76, u'周') + u"汇总表.xlsx"_s;
         // Four-byte characters are cut whole: 3 + 56 × 4 bytes fit, a 57th would not.
         QString wide = u"第"_s;
