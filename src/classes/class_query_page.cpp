@@ -92,9 +92,11 @@ ClassQueryPage::ClassQueryPage(ClassIndex& class_index, Settings& app_settings, 
     class_table = new fluent::TableWidget();
     set_headings(class_table, kClassTable);
     configure_table(class_table, 1);
+    class_table->setMinimumVisibleRows(MAIN_TABLE_ROWS);
     student_table = new fluent::TableWidget();
     set_headings(student_table, STUDENT_COLUMNS);
     configure_table(student_table, 1);
+    student_table->setMinimumVisibleRows(MAIN_TABLE_ROWS);
     class_count = new fluent::CaptionLabel();
     student_count = new fluent::CaptionLabel();
 
@@ -299,10 +301,13 @@ void ClassQueryPage::export_result()
     if (chosen.isEmpty()) return;
     QString path = chosen;
     const QString suffix = file_suffix(QFileInfo(path).fileName());
-    if (suffix.isEmpty())
+    if (suffix.isEmpty()) {
+        // "结果." has no suffix either: its closing dots go, so the name does not get a doubled one.
+        while (path.endsWith(u'.') && !QFileInfo(path.chopped(1)).fileName().isEmpty()) path.chop(1);
         path += u".xlsx"_s;
-    else if (suffix.toLower() != u".xlsx"_s)
+    } else if (suffix.toLower() != u".xlsx"_s) {
         path = path.chopped(suffix.size()) + u".xlsx"_s;
+    }
     // The dialog asked about the name as chosen; another file of the name written is replaced only when the user
     // agrees to that as well.
     if (path != chosen && QFileInfo::exists(path) &&

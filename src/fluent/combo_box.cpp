@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
+#include "fluent/input_policy.h"
 #include "fluent/theme.h"
 
 namespace fluent {
@@ -13,6 +14,7 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent)
     // The styled delegate lets the sheet give the pop-up rows their height and rounded hover.
     setItemDelegate(new QStyledItemDelegate(this));
     setMaxVisibleItems(12);
+    setWheelNeedsFocus(this);
 }
 
 EditableComboBox::EditableComboBox(QWidget* parent) : ComboBox(parent)
@@ -23,6 +25,7 @@ EditableComboBox::EditableComboBox(QWidget* parent) : ComboBox(parent)
     // case when editing ends): a typed new class or item would silently become another one. The text stays as
     // typed; an entry is taken only when it is picked from the list.
     setCompleter(nullptr);
+    passFileDrops(lineEdit());
 }
 
 void EditableComboBox::setText(const QString& text)

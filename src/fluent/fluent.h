@@ -8,6 +8,7 @@
 #include "fluent/containers.h"
 #include "fluent/icon.h"
 #include "fluent/info_bar.h"
+#include "fluent/input_policy.h"
 #include "fluent/label.h"
 #include "fluent/line_edit.h"
 #include "fluent/message_box.h"

@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "fluent/icon.h"
+#include "fluent/input_policy.h"
 #include "fluent/theme.h"
 
 namespace fluent {
@@ -10,6 +11,7 @@ namespace fluent {
 LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent)
 {
     ensureStyle();
+    passFileDrops(this);
 }
 
 LineEdit::LineEdit(const QString& text, QWidget* parent) : LineEdit(parent)

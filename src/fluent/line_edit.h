@@ -1,6 +1,7 @@
 #pragma once
 
-// Single-line text fields: a light field with an accent underline while focused.
+// Single-line text fields: a light field with an accent underline while focused. Dropped files are not taken as
+// text: they go on to the window.
 
 #include <QLineEdit>
 

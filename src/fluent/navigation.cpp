@@ -70,9 +70,15 @@ void NavigationItem::leaveEvent(QEvent*)
     update();
 }
 
+QRectF NavigationItem::body() const
+{
+    return QRectF(4, 2, width() - 8, ITEM_HEIGHT);
+}
+
 void NavigationItem::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) return;
+    // Only the drawn item is clickable, not the gaps around it.
+    if (event->button() != Qt::LeftButton || !body().contains(event->position())) return;
     pressed_ = true;
     update();
 }
@@ -82,7 +88,7 @@ void NavigationItem::mouseReleaseEvent(QMouseEvent* event)
     const bool wasPressed = pressed_;
     pressed_ = false;
     update();
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+    if (wasPressed && event->button() == Qt::LeftButton && body().contains(event->position())) emit clicked();
 }
 
 void NavigationItem::paintEvent(QPaintEvent*)
@@ -90,7 +96,7 @@ void NavigationItem::paintEvent(QPaintEvent*)
     const ThemeColors& pal = fluent::colors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(4, 2, width() - 8, ITEM_HEIGHT);
+    const QRectF body = this->body();
     QColor fill = Qt::transparent;
     if (pressed_)
         fill = pal.subtlePressed;
@@ -129,8 +135,10 @@ NavigationInterface::NavigationInterface(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     menuButton_ = new NavigationItem(QString(), icon(FluentIcon::MENU), QString(), NavigationItemPosition::TOP, this);
     menuButton_->setToolTip(QStringLiteral("打开导航"));
+    // The button is the square around its glyph: a click beside it, on the empty panel, toggles nothing.
+    menuButton_->setFixedWidth(COMPACT_WIDTH);
     connect(menuButton_, &NavigationItem::clicked, this, &NavigationInterface::toggle);
-    layout->addWidget(menuButton_);
+    layout->addWidget(menuButton_, 0, Qt::AlignLeft);
     topLayout_ = new QVBoxLayout();
     topLayout_->setSpacing(0);
     bottomLayout_ = new QVBoxLayout();

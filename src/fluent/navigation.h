@@ -48,6 +48,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QRectF body() const;  // the drawn item, inside the gaps that separate it from its neighbours
+
     QString route_;
     QIcon icon_;
     QString text_;

@@ -1,10 +1,18 @@
 #include "fluent/views.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
 
+#include <algorithm>
+
+#include "fluent/input_policy.h"
 #include "fluent/theme.h"
 
 namespace fluent {
@@ -25,9 +33,37 @@ class ItemDelegate final : public QStyledItemDelegate {
 public:
     ItemDelegate(QObject* parent, bool pill) : QStyledItemDelegate(parent), pill_(pill) {}
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // A cell being edited is a field of the page like any other.
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        setWheelNeedsFocus(editor);
+        passFileDrops(editor);
+        return editor;
+    }
+
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
         editor->setGeometry(option.rect);
+    }
+
+    // A text cut to its column shows whole in the tooltip, above the cell's own tooltip if it has one.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event && view && event->type() == QEvent::ToolTip && index.isValid()) {
+            QStyleOptionViewItem item(option);
+            initStyleOption(&item, index);
+            if (isCut(item)) {
+                QString tip = Qt::convertFromPlainText(item.text, Qt::WhiteSpaceNormal);
+                const QString own = index.data(Qt::ToolTipRole).toString();
+                if (!own.isEmpty())
+                    tip += Qt::mightBeRichText(own) ? own : Qt::convertFromPlainText(own, Qt::WhiteSpaceNormal);
+                QToolTip::showText(event->globalPos(), tip, view, option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -63,6 +99,19 @@ protected:
     }
 
 private:
+    // The text is wider than the room its cell gives it (the style draws it elided).
+    static bool isCut(const QStyleOptionViewItem& item)
+    {
+        if (!(item.features & QStyleOptionViewItem::HasDisplay) || item.text.isEmpty()) return false;
+        const QWidget* widget = item.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        QString text = item.text;
+        text.replace(u'\n', QChar::LineSeparator);
+        return item.fontMetrics.horizontalAdvance(text) > room.width() - 2 * margin;
+    }
+
     bool pill_;
 };
 
@@ -70,6 +119,7 @@ private:
 void setup_table(QTableView* table)
 {
     ensureStyle();
+    passFileDrops(table);
     table->setItemDelegate(new ItemDelegate(table, false));
     table->setProperty("borderVisible", true);
     table->setShowGrid(false);
@@ -82,6 +132,23 @@ void setup_table(QTableView* table)
     table->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     table->verticalHeader()->setHighlightSections(false);
     table->verticalHeader()->setDefaultSectionSize(38);
+}
+
+// The height that shows the header and `rows` rows whole, with room for a horizontal scroll bar.
+int rows_height(const QTableView* table, int rows)
+{
+    const QHeaderView* header = table->horizontalHeader();
+    const int head = header->isHidden() ? 0 : std::max(header->sizeHint().height(), header->minimumHeight());
+    const int bar = table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                        ? 0
+                        : table->horizontalScrollBar()->sizeHint().height();
+    return head + rows * table->verticalHeader()->defaultSectionSize() + bar + 2 * table->frameWidth();
+}
+
+QSize with_rows(QSize hint, const QTableView* table, int rows)
+{
+    if (rows > 0) hint.setHeight(std::max(hint.height(), rows_height(table, rows)));
+    return hint;
 }
 
 void set_border_visible(QTableView* table, bool visible)
@@ -108,6 +175,7 @@ ListWidget::ListWidget(QWidget* parent) : QListWidget(parent)
     ensureStyle();
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    passFileDrops(this);
     setItemDelegate(new ItemDelegate(this, true));
 }
 
@@ -138,6 +206,22 @@ void TableWidget::setBorderRadius(int)
     // The radius is part of the shared sheet (8 px) so that every table looks the same.
 }
 
+void TableWidget::setMinimumVisibleRows(int rows)
+{
+    minimumRows_ = std::max(0, rows);
+    updateGeometry();
+}
+
+QSize TableWidget::minimumSizeHint() const
+{
+    return with_rows(QTableWidget::minimumSizeHint(), this, minimumRows_);
+}
+
+QSize TableWidget::sizeHint() const
+{
+    return with_rows(QTableWidget::sizeHint(), this, minimumRows_);
+}
+
 TableView::TableView(QWidget* parent) : QTableView(parent)
 {
     setup_table(this);
@@ -148,6 +232,22 @@ void TableView::setBorderVisible(bool visible)
     if (visible == borderVisible_) return;
     borderVisible_ = visible;
     set_border_visible(this, visible);
+}
+
+void TableView::setMinimumVisibleRows(int rows)
+{
+    minimumRows_ = std::max(0, rows);
+    updateGeometry();
+}
+
+QSize TableView::minimumSizeHint() const
+{
+    return with_rows(QTableView::minimumSizeHint(), this, minimumRows_);
+}
+
+QSize TableView::sizeHint() const
+{
+    return with_rows(QTableView::sizeHint(), this, minimumRows_);
 }
 
 int TableView::rowCount() const

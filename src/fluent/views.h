@@ -1,6 +1,8 @@
 #pragma once
 
-// Item views with the layer's look: rounded frame, quiet grid, accent-tinted selection.
+// Item views with the layer's look: rounded frame, quiet grid, accent-tinted selection. A cell whose text is cut
+// to its column shows the whole text in its tooltip. Neither the views nor the editors of their cells take dropped
+// files: those go on to the window.
 
 #include <QListWidget>
 #include <QTableView>
@@ -27,10 +29,17 @@ public:
     void setBorderVisible(bool visible);  // the rounded outer frame (on by default)
     bool isBorderVisible() const { return borderVisible_; }
     void setBorderRadius(int radius);
+    // Asks its layout for room to show the header and `rows` rows whole (0: no such wish).
+    void setMinimumVisibleRows(int rows);
+    int minimumVisibleRows() const { return minimumRows_; }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 private:
     void setup();
     bool borderVisible_ = true;
+    int minimumRows_ = 0;
 };
 
 // The same table over a model of the caller's: for long lists, where one item object per cell would cost more
@@ -42,6 +51,12 @@ public:
 
     void setBorderVisible(bool visible);  // the rounded outer frame (on by default)
     bool isBorderVisible() const { return borderVisible_; }
+    // As TableWidget's.
+    void setMinimumVisibleRows(int rows);
+    int minimumVisibleRows() const { return minimumRows_; }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
     int rowCount() const;
     int columnCount() const;
@@ -51,6 +66,7 @@ public:
 
 private:
     bool borderVisible_ = true;
+    int minimumRows_ = 0;
 };
 
 }  // namespace fluent

@@ -19,6 +19,10 @@ class ScrollArea;
 
 namespace tamsel {
 
+// The rows a page's main table shows at least: fewer make a list hard to work in. A window too small for the form
+// and that many rows scrolls the page instead; a larger one gives the table the rest of the page.
+constexpr int MAIN_TABLE_ROWS = 8;
+
 // Gives `widget` one style sheet for the light theme and one for the dark, and follows the theme when it changes.
 void themed(QWidget* widget, const QString& light, const QString& dark);
 

@@ -2,11 +2,17 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 #include "fluent/button.h"
 #include "fluent/message_box.h"
 
 namespace tamsel {
+
+QString desktop_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
 
 bool DesktopUi::confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text,
                         const QString& cancel_text)

@@ -38,6 +38,10 @@ public:
     virtual void open_url(const QUrl& url) = 0;
 };
 
+// The folder a save dialog proposes its file in: the user's desktop. Not the working folder, which for a program
+// started from the Start menu is its installation folder, where the user cannot write.
+QString desktop_folder();
+
 class DesktopUi final : public UiPort {
 public:
     bool confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text = {},

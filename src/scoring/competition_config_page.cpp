@@ -72,6 +72,7 @@ CompetitionConfigPage::CompetitionConfigPage(Owner& owner_, ClassCodes class_ind
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->setMinimumVisibleRows(MAIN_TABLE_ROWS);
     QObject::connect(table, &QTableWidget::itemSelectionChanged, ctx,
                      [this] { guarded(u"无法读取所选班级"_s, [this] { load_selected(); }); });
     layout->addWidget(table, 1);

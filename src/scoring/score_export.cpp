@@ -8,6 +8,7 @@
 #include "xlsx/writer.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -47,6 +48,34 @@ void label_row(xlsx::SheetWriter& sheet, int row, const QString& text, const xls
 {
     sheet.write_text(row, 1, text, style);
     sheet.merge({{row, 1}, {row, 3}});
+}
+
+// The folders above `path` that do not exist yet, deepest first: what creating its folder would make.
+QStringList missing_folders(const QString& path)
+{
+    QStringList missing;
+    QString folder = QFileInfo(path).absolutePath();
+    while (files::status(folder) == files::Kind::Missing) {
+        missing.append(folder);
+        const QString up = QFileInfo(folder).path();
+        if (up == folder) break;
+        folder = up;
+    }
+    return missing;
+}
+
+// Saves `book` to `path`, creating its folder. A failure leaves none of the folders made for it behind.
+void save_in_new_folders(const xlsx::WorkbookWriter& book, const QString& path)
+{
+    const QStringList made = missing_folders(path);
+    try {
+        files::make_dirs(QFileInfo(path).absolutePath());
+        book.save(path);
+    } catch (...) {
+        // rmdir takes only empty folders: whatever someone else put there meanwhile stays.
+        for (const QString& folder : made) QDir().rmdir(folder);
+        throw;
+    }
 }
 
 }  // namespace
@@ -163,8 +192,7 @@ void _export_summary(const QString& path, const QString& title, const std::vecto
     sheet.set_page_margins(st.page_margins);
     sheet.set_print_options(st.print_options);
 
-    files::make_dirs(QFileInfo(path).absolutePath());
-    book.save(path);
+    save_in_new_folders(book, path);
 }
 
 void export_weekly_summary(const QString& path, const QString& week, const std::vector<ScoreRecord>& records,

@@ -11,7 +11,7 @@
 //
 // Refusals are ValueError; the template's errors (MissingFileError, FileError, XlsxError) come before any file is
 // written; writing goes through a temporary file, read back whole before it is renamed over `path`, so a failure
-// leaves an existing file whole.
+// leaves an existing file whole. Folders missing above `path` are created, and removed again when the save fails.
 
 #include "core/competition_groups.h"
 #include "scoring/score_items.h"

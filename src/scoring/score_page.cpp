@@ -13,6 +13,7 @@
 #include <QDoubleValidator>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -158,6 +159,8 @@ void ScorePage::prefill_record(const PhotoRecord& record)
     const QString location = detail_text(details, u"负责区域");
     const QString sep = u" · "_s;
     linked->setText(u"已关联："_s + record.day + sep + source + sep + location + sep + file_name_of(record.path));
+    // The form heads the page: show it, however far down the list the page was left.
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->minimum());
 }
 
 void ScorePage::clear_link()
@@ -244,6 +247,7 @@ void ScorePage::build()
     layout->addLayout(row(new fluent::BodyLabel(u"查看"_s, content), filter_week, refresh_button));
 
     auto* grid = new fluent::TableWidget(content);
+    grid->setMinimumVisibleRows(MAIN_TABLE_ROWS);
     table = grid;
     table->setColumnCount(9);
     table->setHorizontalHeaderLabels(

@@ -12,7 +12,6 @@
 #include "scoring/score_page.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -28,15 +27,27 @@ const QString& workbook_filter()
 
 QString proposed(const QString& name)
 {
-    return QDir::toNativeSeparators(QDir(summary_folder()).filePath(name));
+    return QDir::toNativeSeparators(QDir(desktop_folder()).filePath(name));
+}
+
+// A file name holds at most 255 bytes of UTF-8 here and 255 UTF-16 units on Windows (never more than the bytes).
+constexpr qsizetype kNameBytes = 255;
+
+// `head` + `part` + `tail`, `part` cut at a code point where the whole would not fit in a file name.
+QString fitted_name(const QString& head, const QString& part, const QString& tail)
+{
+    qsizetype room = kNameBytes - head.toUtf8().size() - tail.toUtf8().size();
+    QString kept;
+    for (const char32_t c : part.toUcs4()) {
+        const qsizetype bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes > room) break;
+        room -= bytes;
+        kept += QString::fromUcs4(&c, 1);
+    }
+    return head + kept + tail;
 }
 
 }  // namespace
-
-QString summary_folder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-}
 
 QSet<QString> parse_excluded_weeks(const QString& text)
 {
@@ -58,9 +69,9 @@ void export_week(ScorePage& page, const QString& template_file)
     const QString week = page.filter_week->currentText();
     const std::vector<ScoreRecord> records = page.store.records(week);
     // The label goes into the file name as far as a file name can hold it; the workbook keeps it as typed.
-    const QString path = owner.ui().save_file_name(owner.window_widget(), u"导出周汇总"_s,
-                                                   proposed(u"三项竞赛"_s + file_name_part(week) + u"汇总表.xlsx"_s),
-                                                   workbook_filter(), u"xlsx"_s);
+    const QString path = owner.ui().save_file_name(
+        owner.window_widget(), u"导出周汇总"_s,
+        proposed(fitted_name(u"三项竞赛"_s, file_name_part(week), u"汇总表.xlsx"_s)), workbook_filter(), u"xlsx"_s);
     if (path.isEmpty()) return;
     try {
         const json::Object& data = owner.settings().data;

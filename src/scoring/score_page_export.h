@@ -19,7 +19,4 @@ void export_month_summary(ScorePage& page, const QString& template_file = {});
 // The excluded weeks as typed: split at "," and "，", trimmed, blanks dropped, each label once.
 QSet<QString> parse_excluded_weeks(const QString& text);
 
-// The folder the save dialogs start in: the user's desktop.
-QString summary_folder();
-
 }  // namespace tamsel

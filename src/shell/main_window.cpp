@@ -59,6 +59,8 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui, Construction con
         finish_construction();
     else
         reserve_pages();
+    // From the first paint on: a drop before the import pages exist waits for them (dropEvent).
+    setAcceptDrops(true);
     navigationInterface->expand(false);
 }
 
@@ -99,7 +101,6 @@ void Window::finish_construction()
     settings_page_ = settings_view_->page();
     search_page_->refresh_categories();
     search_page_->refresh_search();
-    setAcceptDrops(true);
     constructed_ = true;
 }
 

@@ -41,7 +41,8 @@ class Window final : public fluent::FluentWindow, public Owner, public UpdateHos
 
 public:
     // What the constructor builds: everything, or the stores, the to-do page and the whole navigation, leaving
-    // the pages the first paint does not show until right after that paint (start-up: the window appears sooner).
+    // the pages the first paint does not show until right after that paint (start-up: the window appears sooner),
+    // or until a click on their entry or a drop of files needs them.
     enum class Construction { Whole, FirstPageFirst };
 
     // `home` is the settings home itself; empty means the folder "QelvarTamsel" in the platform's settings base

@@ -40,7 +40,8 @@ bool Window::capture_pending() const
 void Window::dragEnterEvent(QDragEnterEvent* event)
 {
     try {
-        if (import_workflows_.isEmpty() || !event->mimeData()->hasUrls() || import_running())
+        // Before the import pages exist nothing can be importing; the drop builds them (dropEvent).
+        if (!event->mimeData()->hasUrls() || import_running())
             return;
         event->acceptProposedAction();
     } catch (const std::exception& e) {
@@ -51,7 +52,10 @@ void Window::dragEnterEvent(QDragEnterEvent* event)
 void Window::dropEvent(QDropEvent* event)
 {
     try {
-        if (!active_workflow)
+        // A drop in the first moment, before the pages are built, builds them now, as a click on an entry does.
+        if (!constructed_)
+            finish_reported();
+        if (!constructed_ || !active_workflow)
             return;
         QStringList paths;
         for (const QUrl& url : event->mimeData()->urls())

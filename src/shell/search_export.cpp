@@ -7,6 +7,7 @@
 #include "fluent/fluent.h"
 #include "shell/search_helpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -51,8 +52,9 @@ void SearchPage::open_selected(bool folder)
 
 void SearchPage::export_csv()
 {
-    const QString chosen = owner_.ui().save_file_name(owner_.window_widget(), u"导出当前检索结果"_s, u"照片目录.csv"_s,
-                                                      u"CSV (*.csv)"_s, u"csv"_s);
+    const QString proposed = QDir::toNativeSeparators(QDir(desktop_folder()).filePath(u"照片目录.csv"_s));
+    const QString chosen =
+        owner_.ui().save_file_name(owner_.window_widget(), u"导出当前检索结果"_s, proposed, u"CSV (*.csv)"_s, u"csv"_s);
     if (chosen.isEmpty()) {
         return;
     }

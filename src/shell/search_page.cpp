@@ -118,6 +118,7 @@ void SearchPage::build_table(QVBoxLayout* layout)
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSortingEnabled(false);
+    table->setMinimumVisibleRows(MAIN_TABLE_ROWS);
     QHeaderView* header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);

@@ -120,6 +120,7 @@ void TodoPage::build_table()
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    table->setMinimumVisibleRows(MAIN_TABLE_ROWS);
     QHeaderView* header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(TITLE, QHeaderView::Stretch);

@@ -298,6 +298,8 @@ private slots:
         QTest::newRow("other suffix") << u"结果.csv"_s << u"结果.xlsx"_s;
         QTest::newRow("upper-case xlsx") << u"结果.XLSX"_s << u"结果.XLSX"_s;
         QTest::newRow("dot in a folder name") << u"a.b/结果"_s << u"a.b/结果.xlsx"_s;
+        QTest::newRow("closing dot") << u"结果."_s << u"结果.xlsx"_s;
+        QTest::newRow("closing dots") << u"结果.."_s << u"结果.xlsx"_s;
     }
 
     void export_names_and_results()

@@ -120,6 +120,40 @@ private slots:
         QCOMPARE(nav->width(), 200);
     }
 
+    // The ≡ button toggles the panel; the empty panel beside it and the gap above the first entry do nothing.
+    void menuButtonTakesOnlyItsOwnClicks_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("collapses");
+        QTest::newRow("on the button") << QStringLiteral("button") << true;
+        QTest::newRow("right of the button") << QStringLiteral("right") << false;
+        QTest::newRow("just above the first entry") << QStringLiteral("above") << false;
+    }
+
+    void menuButtonTakesOnlyItsOwnClicks()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, collapses);
+        FluentWindow window;
+        window.addSubInterface(page(QStringLiteral("a")), FluentIcon::PHOTO, QStringLiteral("三项竞赛"));
+        NavigationInterface* nav = window.navigationInterface;
+        nav->setMinimumExpandWidth(1050);
+        window.resize(1180, 840);
+        nav->expand(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(nav->displayMode(), NavigationDisplayMode::EXPANDED);
+
+        const QWidget* menu = nav->menuButton();
+        const NavigationItem* first = nav->item(QStringLiteral("a"));
+        QPoint at = menu->mapTo(nav, menu->rect().center());
+        if (where == QStringLiteral("right")) at.setX(nav->width() - 24);
+        if (where == QStringLiteral("above")) at = QPoint(24, first->mapTo(nav, QPoint()).y() - 1);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, nav->mapTo(&window, at));
+        QTRY_COMPARE(nav->displayMode(), collapses ? NavigationDisplayMode::COMPACT : NavigationDisplayMode::EXPANDED);
+        QCOMPARE(window.stackedWidget->currentWidget(), window.pageOf(QStringLiteral("a")));
+    }
+
     void titleAndMica()
     {
         FluentWindow window;

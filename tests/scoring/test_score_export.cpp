@@ -389,6 +389,19 @@ private slots:
         QCOMPARE(old.readAll(), QByteArray("old"));
     }
 
+    // A failed save leaves none of the folders it created behind, and keeps the folders that were there before.
+    void failed_save_removes_the_folders_it_made()
+    {
+        const std::vector<ScoreRecord> one{rec(u"2026-09-01"_s, u"第1周"_s, u"Z2101"_s, u"校服"_s, kBonus, 1)};
+        QVERIFY(QDir().mkpath(out(u"kept"_s)));
+        // A name longer than a file name can be: the folders are made, the workbook cannot be.
+        const QString path = out(u"kept/new/deeper/"_s + QString(90, u'周') + u".xlsx"_s);
+        QVERIFY_THROWS_EXCEPTION(FileError, export_weekly_summary(path, kWeek, one, {}, {}, kTemplate));
+        QVERIFY(QFileInfo(out(u"kept"_s)).isDir());
+        QVERIFY(!QFileInfo::exists(out(u"kept/new"_s)));
+        QCOMPARE(QDir(out(u"kept"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
     // A new folder is created; an existing workbook is replaced; a target that cannot be written is an error.
     void saving()
     {

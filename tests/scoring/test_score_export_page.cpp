@@ -7,6 +7,7 @@
 #include "../support/size_limit.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "forms/ui_port.h"
 #include "scoring/score_page.h"
 #include "scoring/score_page_export.h"
 #include "scoring/score_store.h"
@@ -115,7 +116,7 @@ private slots:
         const FakeUi::Call dialog = f.dialogs().back();
         QCOMPARE(dialog.parent, f.owner.window_widget());
         QCOMPARE(dialog.title, u"导出周汇总"_s);
-        QCOMPARE(dialog.content, QDir::toNativeSeparators(summary_folder() + u"/三项竞赛第2周汇总表.xlsx"_s));
+        QCOMPARE(dialog.content, QDir::toNativeSeparators(desktop_folder() + u"/三项竞赛第2周汇总表.xlsx"_s));
         QCOMPARE(dialog.filter, u"Excel 工作簿 (*.xlsx)"_s);
         QVERIFY(f.owner.notices.empty());
 
@@ -174,7 +175,7 @@ private slots:
         QCOMPARE(f.dialogs().size(), dialog ? 1 : 0);
         if (dialog) {
             QCOMPARE(f.dialogs().back().title, u"导出月汇总"_s);
-            QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(summary_folder() + u"/三项竞赛"_s +
+            QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(desktop_folder() + u"/三项竞赛"_s +
                                                                           month.trimmed() + u"月汇总表.xlsx"_s));
         }
         QCOMPARE(f.owner.notices.size(), size_t(1));
@@ -185,8 +186,9 @@ private slots:
         QCOMPARE(QFileInfo::exists(path), written);
     }
 
-    // The proposed file name holds the week label with each character a file name cannot hold made "_"; the
-    // dialog adds "xlsx" to a name typed without suffix; the workbook's title keeps the label as typed.
+    // The proposed file name holds the week label with each character a file name cannot hold made "_", cut at a
+    // character where the name would pass the 255 bytes a file name holds; the dialog adds "xlsx" to a name typed
+    // without suffix; the workbook, saved under the proposed name, keeps the label whole in its title.
     void week_label_file_names_data()
     {
         QTest::addColumn<QString>("week");
@@ -198,6 +200,18 @@ private slots:
         QTest::newRow("brackets and bar") << u"<第2|3周>"_s << u"三项竞赛_第2_3周_汇总表.xlsx"_s;
         QTest::newRow("control characters") << u"第2\t3\x01周"_s << u"三项竞赛第2_3_周汇总表.xlsx"_s;
         QTest::newRow("dots and spaces stay") << u"第 2.3 周"_s << u"三项竞赛第 2.3 周汇总表.xlsx"_s;
+        // 12 + 14 bytes around the label leave 229: 76 characters of three bytes.
+        QTest::newRow("longest label kept whole")
+            << QString(76, u'周') << u"三项竞赛"_s + QString(76, u'周') + u"汇总表.xlsx"_s;
+        QTest::newRow("long label cut") << QString(90, u'周') << u"三项竞赛"_s + QString(76, u'周') + u"汇总表.xlsx"_s;
+        // Four-byte characters are cut whole: 3 + 56 × 4 bytes fit, a 57th would not.
+        QString wide = u"第"_s;
+        QString kept = u"第"_s;
+        for (int i = 0; i < 70; ++i) {
+            wide += u"\U00020000"_s;
+            if (i < 56) kept += u"\U00020000"_s;
+        }
+        QTest::newRow("long label of four-byte characters") << wide << u"三项竞赛"_s + kept + u"汇总表.xlsx"_s;
     }
     void week_label_file_names()
     {
@@ -207,11 +221,12 @@ private slots:
         f.page->store.add(scored(u"2026-09-15"_s, week, u"Z2101"_s, 1));
         f.page->refresh_weeks(week);
         QCOMPARE(f.page->filter_week->currentText(), week);
-        const QString path = f.target(u"周.xlsx"_s);
+        QVERIFY(file.toUtf8().size() <= 255);
+        const QString path = f.target(file);
         f.owner.fake_ui.file_name_answers.enqueue(path);
         export_week(*f.page, kTemplate);
         QCOMPARE(f.dialogs().size(), 1);
-        QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(summary_folder() + u'/' + file));
+        QCOMPARE(f.dialogs().back().content, QDir::toNativeSeparators(desktop_folder() + u'/' + file));
         QCOMPARE(f.dialogs().back().default_suffix, u"xlsx"_s);
         QCOMPARE(f.owner.notices.back().title, u"导出完成"_s);
         QCOMPARE(title_of(path), u"Veskard三项竞赛"_s + week + u"汇总表（9.15）"_s);

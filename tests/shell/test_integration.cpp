@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,10 +173,26 @@ void TestIntegration::search_hands_competition_photo_to_score_page()
         {{u"数据来源"_s, u"学生会"_s}, {u"负责区域"_s, u"3号教学楼"_s}, {u"周次"_s, u"第2周"_s}}, qRgb(200, 40, 40));
     QVERIFY(row >= 0);
     const PhotoRecord record = search->records()[std::size_t(row)];
+    // The score page was left scrolled down to its list, on a laptop-sized window.
+    window.resize(1180, 720);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.switchTo(scores->page);
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = scores->page->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+    window.switchTo(search->page());
     search->table->setCurrentCell(row, 0);
     search->score_selected();
 
     QCOMPARE(window.stackedWidget->currentWidget(), scores->page);
+    QCoreApplication::processEvents();
+    // The prefilled form is in view, from the link caption down to the note.
+    for (const QWidget* part : {static_cast<QWidget*>(scores->linked), static_cast<QWidget*>(scores->note)}) {
+        const QRect r(part->mapTo(scores->page->viewport(), QPoint()), part->size());
+        QVERIFY(scores->page->viewport()->rect().contains(r));
+    }
     QVERIFY(scores->archive_record);
     QCOMPARE(scores->archive_record->id, record.id);
     QCOMPARE(scores->day->getDate(), QDate(2026, 3, 9));

@@ -2,12 +2,15 @@
 // page-switch handling over fake import workflows.
 
 #include "../support/read_file.h"
+#include "../support/real_input.h"
 #include "busy_thread.h"
 #include "fake_workflow.h"
 
 #include "core/archive.h"
+#include "core/files.h"
 #include "core/settings.h"
 #include "forms/window_fit.h"
+#include "photo/photo_workflow.h"
 #include "scoring/score_store.h"
 #include "shell/main_window.h"
 
@@ -16,10 +19,13 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -253,7 +259,7 @@ private slots:
         QVERIFY(window.class_index);
         QVERIFY(!window.settings_page());
         QVERIFY(window.import_workflows().isEmpty());
-        QVERIFY(!window.acceptDrops());
+        QVERIFY(window.acceptDrops());  // a drop now builds the pages first
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -594,6 +600,80 @@ private slots:
         QCOMPARE(flows[2]->added, QList<QStringList>({QStringList()}));
         QCOMPARE(window.stackedWidget->currentWidget(), flows[2]->import_page());
         QVERIFY(bars(&window).isEmpty());
+    }
+
+    // Photos dropped on a field or a table of any page are queued on the import page, never typed into the field.
+    void files_dropped_on_fields_and_tables_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("placeholder");  // of the field; empty: the page's table
+        QTest::newRow("score note") << u"competitionScores"_s << u"可选：具体原因、姓名或复核说明"_s;
+        QTest::newRow("to-do note") << u"todoManager"_s << u"可选：补充说明"_s;
+        QTest::newRow("class search") << u"classQuery"_s << u"输入班级代码、班名、班主任、教室、学生姓名、学号或寝室"_s;
+        QTest::newRow("search table") << u"archiveSearch"_s << QString();
+        QTest::newRow("class table") << u"classQuery"_s << QString();
+        QTest::newRow("export order table") << u"toolSettings"_s << QString();
+        // Showing an import page makes it the one that receives drops.
+        QTest::newRow("activity name") << u"activityPhotoArchive"_s << u"必填：例如 2026级新生入学教育"_s;
+    }
+
+    void files_dropped_on_fields_and_tables()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, placeholder);
+        Window window(home_);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* page = qobject_cast<QScrollArea*>(window.pageOf(route));
+        QVERIFY(page);
+        window.switchTo(page);
+        QWidget* target = nullptr;
+        QLineEdit* field = nullptr;
+        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+            if (!placeholder.isEmpty() && edit->placeholderText() == placeholder) target = field = edit;
+        if (placeholder.isEmpty())
+            target = page->findChild<QTableView*>()->viewport();
+        QVERIFY(target);
+        page->ensureWidgetVisible(target);
+        QCoreApplication::processEvents();
+        const QString before = field ? field->text() : QString();
+
+        const QString photo = dir_->filePath(u"IMG_20250.jpg"_s);
+        const QString other = dir_->filePath(u"IMG_20251.jpg"_s);
+        QVERIFY(write_file(photo, "jpeg") && write_file(other, "jpeg"));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(photo), QUrl::fromLocalFile(other)});
+        mime.setText(mime.urls()[0].toString() + u' ' + mime.urls()[1].toString());
+        QVERIFY(tamsel::test::drop_on(target, mime));
+
+        auto* flow = dynamic_cast<tamsel::PhotoWorkflow*>(window.active_workflow);
+        QVERIFY(flow);
+        if (route.endsWith(u"Archive"_s))
+            QCOMPARE(flow->import_page(), page);
+        QCOMPARE(flow->files, QStringList({tamsel::files::resolve(photo), tamsel::files::resolve(other)}));
+        QCOMPARE(window.stackedWidget->currentWidget(), flow->import_page());
+        if (field)
+            QCOMPARE(field->text(), before);
+    }
+
+    // A drop in the first moment, before the pages behind the navigation exist, builds them and is queued.
+    void drop_before_the_pages_exist()
+    {
+        Window window(home_, {}, Window::Construction::FirstPageFirst);
+        window.show();
+        QVERIFY(!window.constructed());
+        const QString photo = dir_->filePath(u"IMG_20250.jpg"_s);
+        QVERIFY(write_file(photo, "jpeg"));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(photo)});
+        QVERIFY(tamsel::test::drop_on(window.todo_page->table->viewport(), mime));
+        QVERIFY(window.constructed());
+        QCOMPARE(window.workflows().first()->files, QStringList({tamsel::files::resolve(photo)}));
+        QCOMPARE(window.stackedWidget->currentWidget(), window.workflows().first()->import_page());
+        QVERIFY(bars(&window).isEmpty());
+        // The build the first paint asked for finds nothing left to do.
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.stackedWidget->count(), 8);
     }
 
     void page_change_releases_other_cameras()

@@ -1,10 +1,15 @@
 // Windows on a given screen: the main window, the to-do board and the camera window open within the screen's
-// available area (keeping their designed sizes where those fit), and every control of every page can be scrolled
-// into view. The screen comes from TAMSEL_TEST_SCREEN ("1280x720" unless set), given to the offscreen platform
-// before the application exists.
+// available area (keeping their designed sizes where those fit), every control of every page can be scrolled
+// into view, every table shows at least eight rows, texts cut by their columns show whole in tooltips, and the
+// wheel over a form's drop-down scrolls the page. The screen comes from TAMSEL_TEST_SCREEN ("1280x720" unless
+// set), given to the offscreen platform before the application exists.
 
 #include "../photo/fake_camera_port.h"
+#include "../support/real_input.h"
 
+#include "core/archive.h"
+#include "core/settings.h"
+#include "core/sqlite.h"
 #include "forms/window_fit.h"
 #include "fluent/fluent.h"
 #include "photo/camera_dialog.h"
@@ -14,12 +19,17 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -75,6 +85,26 @@ void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
+}
+
+// The tooltip the user sees over the cell at (`row`, `column`) of `table`; empty when none shows.
+QString tooltip_over(QTableView* table, int row, int column)
+{
+    QToolTip::hideText();
+    const QPoint at = table->visualRect(table->model()->index(row, column)).center();
+    QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(table->viewport(), &help);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return tip;
+}
+
+// The column of `table` whose heading is `heading`; -1 when there is none.
+int column_of(const QTableView* table, const QString& heading)
+{
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        if (table->model()->headerData(c, Qt::Horizontal).toString() == heading) return c;
+    return -1;
 }
 
 }  // namespace
@@ -146,6 +176,118 @@ private slots:
                 QVERIFY2(shown_in(r, viewport->rect()), qPrintable(area->objectName() + u": "_s + describe(w)));
             }
         }
+    }
+
+    // Every table of every page shows at least eight rows, scrolling the page where the window is too small for all.
+    void main_tables_show_eight_rows()
+    {
+        QTemporaryDir home;
+        Window window(home.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int tables = 0;
+        for (int i = 0; i < window.stackedWidget->count(); ++i) {
+            auto* area = qobject_cast<QScrollArea*>(window.stackedWidget->widget(i));
+            window.switchTo(area);
+            settle();
+            for (QTableView* table : area->findChildren<QTableView*>()) {
+                ++tables;
+                const QString name = area->objectName() + u' ' + QString::number(tables);
+                const int row = table->verticalHeader()->defaultSectionSize();
+                QVERIFY2(table->viewport()->height() >= 8 * row,
+                         qPrintable(name + u": "_s + QString::number(table->viewport()->height())));
+                area->ensureWidgetVisible(table, 0, 0);
+                const QRect r(table->mapTo(area->viewport(), QPoint()), table->size());
+                QVERIFY2(area->viewport()->rect().contains(r), qPrintable(name));
+            }
+        }
+        QCOMPARE(tables, 6);  // to-do, class and students, search, scores, export order
+    }
+
+    // The search table's file name and the class table's list status, cut by their columns, show whole on hover.
+    void cut_texts_show_whole()
+    {
+        QTemporaryDir home;
+        const QString name = u"IMG_20250619_校园文化艺术节开幕式暨2026级新生入学教育合影留念.jpg"_s;
+        const QString status = u"已提交（2025-06-10 补交寝室名单，仍缺 3 名学生的学号与联系电话）"_s;
+        {
+            tamsel::Settings settings(home.path());
+            tamsel::Archive archive(settings.data.value(u"archive_root").to_string());
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            const QString source = home.filePath(name);
+            QVERIFY(image.save(source, "JPG"));
+            QVERIFY(archive.add(source, u"2025-06-19"_s, u"活动照片"_s, u"活动照片"_s, u"校园文化艺术节开幕式"_s));
+            tamsel::ClassIndex index(home.filePath(tamsel::CLASS_INDEX_FILE_NAME.toString()));
+            tamsel::sqlite::with_connection(index.path, [&status](tamsel::sqlite::Connection& c) {
+                tamsel::sqlite::Statement row = c.prepare(u"INSERT INTO class_info VALUES (?,?,?,?,?,?,?,?)"_s);
+                const QStringList values{u"Z260101"_s, u"26级机电1班"_s, u"张老师"_s, u"A101"_s, u"45"_s,
+                                         u"30"_s,      u"6"_s,            status};
+                for (int i = 0; i < values.size(); ++i) row.bind(i + 1, values[i]);
+                while (row.step()) {
+                }
+            });
+        }
+        Window window(home.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        struct Cut {
+            QString route;
+            QString heading;
+            QString whole;
+        };
+        for (const Cut& cut : {Cut{u"archiveSearch"_s, u"文件名"_s, u"校园文化艺术节开幕式"_s},
+                               Cut{u"classQuery"_s, u"提交状态"_s, status}}) {
+            auto* area = qobject_cast<QScrollArea*>(window.pageOf(cut.route));
+            window.switchTo(area);
+            settle();
+            auto* table = area->findChild<QTableView*>();
+            const int column = column_of(table, cut.heading);
+            QVERIFY(column >= 0 && table->model()->rowCount() == 1);
+            const QString shown = table->model()->index(0, column).data().toString();
+            QVERIFY2(shown.contains(cut.whole), qPrintable(shown));
+            area->ensureWidgetVisible(table);
+            const QString tip = tooltip_over(table, 0, column);
+            QVERIFY2(tip.contains(shown.toHtmlEscaped()), qPrintable(cut.route + u": "_s + tip));
+        }
+    }
+
+    // Three notches of the wheel over a form's untouched drop-downs scroll the page and choose nothing.
+    void wheel_over_form_drop_downs_scrolls_the_page_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("competition import, data source") << u"competitionArchive"_s << u"请选择数据来源"_s;
+        QTest::newRow("to-do, quadrant") << u"todoManager"_s << u"紧急且重要"_s;
+    }
+
+    void wheel_over_form_drop_downs_scrolls_the_page()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, choice);
+        QTemporaryDir home;
+        Window window(home.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* area = qobject_cast<QScrollArea*>(window.pageOf(route));
+        window.switchTo(area);
+        settle();
+        QComboBox* box = nullptr;
+        for (QComboBox* candidate : area->findChildren<QComboBox*>())
+            if (candidate->currentText() == choice && candidate->isEnabled()) box = candidate;
+        QVERIFY(box);
+        if (area->verticalScrollBar()->maximum() == 0) QSKIP("the whole page fits this screen");
+        area->verticalScrollBar()->setValue(0);
+        area->ensureWidgetVisible(box);
+        const int start = area->verticalScrollBar()->value();
+        for (int notch = 0; notch < 3; ++notch) {
+            // The page moves under the pointer: the wheel goes on over whatever is there now, as a hand would.
+            if (!area->viewport()->rect().contains(box->mapTo(area->viewport(), box->rect().center()))) break;
+            tamsel::test::turn_wheel(box, 1);
+        }
+        QCOMPARE(box->currentText(), choice);
+        QVERIFY(area->verticalScrollBar()->value() > start);
     }
 
     void board()

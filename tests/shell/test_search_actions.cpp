@@ -363,7 +363,8 @@ void TestSearchActions::export_bytes_follow_the_list()
     const QList<FakeUi::Call> asked = owner.fake_ui.of(u"save_file_name"_s);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].title, u"导出当前检索结果"_s);
-    QCOMPARE(asked[0].content, u"照片目录.csv"_s);
+    // In the desktop folder, not the working folder, which may be the installation folder.
+    QCOMPARE(asked[0].content, QDir::toNativeSeparators(tamsel::desktop_folder() + u"/照片目录.csv"_s));
     QCOMPARE(asked[0].filter, u"CSV (*.csv)"_s);
     QCOMPARE(asked[0].default_suffix, u"csv"_s);
     QVERIFY(owner.notices.empty());
