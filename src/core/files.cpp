@@ -101,7 +101,12 @@ QString linked_file(const QString& path)
     fs::path p = fs::absolute(to_path(path), ec);
     if (ec) throw_system_error(ec, path);
     for (int hops = 0; hops < 40; ++hops) {
-        if (!fs::is_symlink(fs::symlink_status(p, ec))) return from_path(p);
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            // Its folder as the system finds it: ".." after a linked folder is not what a lexical clean-up makes it.
+            const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
+            if (ec) throw_ec(ec, path);
+            return from_path(folder / p.filename());
+        }
         fs::path next = fs::read_symlink(p, ec);
         if (ec) throw_system_error(ec, path);
         p = next.is_absolute() ? std::move(next) : p.parent_path() / next;

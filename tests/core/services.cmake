@@ -19,14 +19,11 @@ tamsel_add_test(NAME test_archive_interrupted
                 LIBS tamsel_core)
 target_compile_definitions(test_archive_interrupted PRIVATE ARCHIVE_CHILD="$<TARGET_FILE:archive_child>")
 add_dependencies(test_archive_interrupted archive_child)
-# What survives a power cut: a helper process runs with a recorder of its file-system calls preloaded.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    add_library(fs_shim SHARED ${CMAKE_CURRENT_LIST_DIR}/fs_shim.cpp)
-    target_link_libraries(fs_shim PRIVATE tamsel_common ${CMAKE_DL_LIBS})
+# What survives a power cut: a helper process runs with the file-system recorder (tests/CMakeLists.txt) preloaded.
+if(TARGET fs_shim)
     add_executable(durability_child ${CMAKE_CURRENT_LIST_DIR}/durability_child.cpp)
     target_link_libraries(durability_child PRIVATE tamsel_common tamsel_core)
-    set_target_properties(durability_child fs_shim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                                                              LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_target_properties(durability_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     tamsel_add_test(NAME test_durability SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_durability.cpp LIBS tamsel_core)
     target_compile_definitions(test_durability PRIVATE DURABILITY_CHILD="$<TARGET_FILE:durability_child>"
                                                        FS_SHIM="$<TARGET_FILE:fs_shim>")

@@ -498,22 +498,28 @@ void TestFiles::atomic_replace()
 void TestFiles::atomic_replace_through_links_data()
 {
     // The chosen name is a link; what it names is the file written, in its own folder.
+    QTest::addColumn<QString>("folder");   // where the chosen name is: "chosen", or "via", a link to deep/chosen
     QTest::addColumn<QString>("link");     // the link's text
     QTest::addColumn<QString>("written");  // the file that must hold the export, relative to the test folder
-    QTest::newRow("absolute") << u"@/real/导出.csv"_s << u"real/导出.csv"_s;
-    QTest::newRow("relative, another folder") << u"../real/导出.csv"_s << u"real/导出.csv"_s;
-    QTest::newRow("chain of links") << u"../real/second.csv"_s << u"real/导出.csv"_s;
-    QTest::newRow("dangling: the named file is made") << u"../real/新.csv"_s << u"real/新.csv"_s;
+    QTest::newRow("absolute") << u"chosen"_s << u"@/real/导出.csv"_s << u"real/导出.csv"_s;
+    QTest::newRow("relative, another folder") << u"chosen"_s << u"../real/导出.csv"_s << u"real/导出.csv"_s;
+    QTest::newRow("relative, in a linked folder") << u"via"_s << u"../real/导出.csv"_s << u"deep/real/导出.csv"_s;
+    QTest::newRow("chain of links") << u"chosen"_s << u"../real/second.csv"_s << u"real/导出.csv"_s;
+    QTest::newRow("dangling: the named file is made") << u"chosen"_s << u"../real/新.csv"_s << u"real/新.csv"_s;
 }
 
 void TestFiles::atomic_replace_through_links()
 {
+    QFETCH(QString, folder);
     QFETCH(QString, link);
     QFETCH(QString, written);
-    QVERIFY(QDir().mkpath(root_ + u"/real"_s) && QDir().mkpath(root_ + u"/chosen"_s));
-    put(root_ + u"/real/导出.csv"_s, "old");
+    for (const QString& f : {u"real"_s, u"chosen"_s, u"deep/real"_s, u"deep/chosen"_s}) {
+        QVERIFY(QDir().mkpath(root_ + u'/' + f));
+        put(root_ + u'/' + f + u"/导出.csv"_s, "old");
+    }
+    QVERIFY(QFile::link(root_ + u"/deep/chosen"_s, root_ + u"/via"_s));
     QVERIFY(QFile::link(u"导出.csv"_s, root_ + u"/real/second.csv"_s));
-    const QString chosen = root_ + u"/chosen/export.csv"_s;
+    const QString chosen = root_ + u'/' + folder + u"/export.csv"_s;
     QVERIFY(::symlink(QFile::encodeName(QString(link).replace(u"@"_s, root_)).constData(),
                       QFile::encodeName(chosen).constData()) == 0);
     const QString before = QFile::symLinkTarget(chosen);
@@ -527,8 +533,8 @@ void TestFiles::atomic_replace_through_links()
     QVERIFY(QFileInfo(chosen).isSymLink());  // the link stays a link
     QCOMPARE(QFile::symLinkTarget(chosen), before);
     QCOMPARE(get(chosen), QByteArray("new"));
-    QCOMPARE(entries(root_ + u"/chosen"_s), QStringList{u"export.csv"_s});
-    QVERIFY(!entries(root_ + u"/real"_s).join(u' ').contains(u".tmp"_s));
+    QCOMPARE(entries(root_ + u'/' + folder), (QStringList{u"export.csv"_s, u"导出.csv"_s}));
+    QVERIFY(!entries(QFileInfo(root_ + u'/' + written).absolutePath()).join(u' ').contains(u".tmp"_s));
 
     // Replacing the name itself (settings, reports) replaces the link, never what it names.
     files::write_atomic(chosen, "by name");

@@ -3,6 +3,9 @@
 
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
+#ifdef Q_OS_LINUX
+#include "../support/fs_shim.h"
+#endif
 #include "pages_fixture.h"
 
 #include "core/files.h"
@@ -87,6 +90,7 @@ private slots:
     void open_photo_and_folder();
     void export_bytes_follow_the_list();
     void failed_export_keeps_the_old_file();
+    void export_in_place_but_not_confirmed();
 #ifdef Q_OS_UNIX
     void export_under_size_limits_data();
     void export_under_size_limits();
@@ -434,6 +438,34 @@ void TestSearchActions::failed_export_keeps_the_old_file()
     QCOMPARE(read_file(target), old);
     QCOMPARE(QDir(owner.home.path()).entryList({u".old.csv*"_s}, QDir::Files | QDir::Hidden), QStringList());
     for (const auto& n : owner.notices) QVERIFY(n.title != u"导出完成"_s);
+#endif
+}
+
+// The export replaced the file but its folder could not be synced: the user hears that it is done and may not
+// survive a power cut, not that it failed.
+void TestSearchActions::export_in_place_but_not_confirmed()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+    PagesOwner owner;
+    owner.add(u"2024-05-01"_s, u"活动照片"_s);
+    SearchPage& page = owner.build_search();
+    page.refresh_search();
+    const QString target = owner.home.filePath(u"old.csv"_s);
+    QVERIFY(write_file(target, "old content\r\n"));
+    const QString folder = QFileInfo(target).canonicalPath();
+    if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + folder + u":%1"_s.arg(EIO))))
+        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    owner.fake_ui.file_name_answers.enqueue(target);
+    page.export_csv();
+    test::set_fs_failures("");
+    QCOMPARE(owner.notices.size(), 1u);
+    QCOMPARE(owner.notices[0].title, u"导出完成"_s);
+    QVERIFY(owner.notices[0].error);
+    QCOMPARE(owner.notices[0].message, u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s +
+                                           files::system_error_text(EIO) + u"）："_s + QDir::toNativeSeparators(target));
+    QVERIFY(read_file(target).startsWith(search::csv_head()));
 #endif
 }
 

@@ -2,6 +2,9 @@
 // theme.
 
 #include "../support/read_file.h"
+#ifdef Q_OS_LINUX
+#include "../support/fs_shim.h"
+#endif
 #include "pages_fixture.h"
 
 #include "core/files.h"
@@ -65,6 +68,7 @@ private slots:
     void change_root_refused_during_an_audit();
     void change_root_cancelled_or_failing();
     void change_root_succeeds();
+    void change_root_saved_but_not_confirmed();
     void theme_is_applied_and_stored();
     void settings_home_opens();
 };
@@ -404,6 +408,37 @@ void TestSettingsPage::change_root_succeeds()
     QCOMPARE(search.table->model()->index(0, 5).data().toString(), u"未核对"_s);
     QCOMPARE(stored(owner.settings(), u"archive_root"_s), chosen);
     QCOMPARE(on_disk(owner.settings()).value(u"archive_root").to_string(), chosen);
+}
+
+// The settings file names the new root but its folder could not be synced: the switch stands (the window and the
+// file agree), and the user hears that the setting may not survive a power cut.
+void TestSettingsPage::change_root_saved_but_not_confirmed()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+    PagesOwner owner;
+    owner.build_search();
+    SettingsPage& page = owner.build_settings();
+    const QString chosen = owner.home.filePath(u"新档案"_s);
+    QVERIFY(QDir().mkpath(chosen));  // made already: the only sync of the settings folder is the save's
+    const QString home = QFileInfo(owner.settings().path).canonicalPath();
+    if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + home + u":%1"_s.arg(EIO))))
+        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    owner.fake_ui.directory_answers.enqueue(chosen);
+    page.change_root();
+    test::set_fs_failures("");
+    QCOMPARE(owner.notices.size(), 1u);
+    QCOMPARE(owner.notices[0].title, u"档案库已切换"_s);
+    QVERIFY(owner.notices[0].error);
+    QCOMPARE(owner.notices[0].message, u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s +
+                                           files::system_error_text(EIO) + u"）："_s +
+                                           QDir::toNativeSeparators(owner.settings().path));
+    QCOMPARE(owner.archive().root, files::resolve(chosen));
+    QCOMPARE(page.root_label->text(), chosen);
+    QCOMPARE(stored(owner.settings(), u"archive_root"_s), chosen);
+    QCOMPARE(on_disk(owner.settings()).value(u"archive_root").to_string(), chosen);
+#endif
 }
 
 void TestSettingsPage::theme_is_applied_and_stored()

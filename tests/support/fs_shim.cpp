@@ -1,5 +1,5 @@
-// Preloaded (LD_PRELOAD) into durability_child: records the file-system calls that decide what survives a power cut,
-// and makes chosen ones fail, as a read-only disk or a failing folder sync would.
+// Preloaded (LD_PRELOAD) into a test or its helper process: records the file-system calls that decide what survives
+// a power cut, and makes chosen ones fail, as a read-only disk or a failing folder sync would.
 //
 //   TAMSEL_FS_LOG=<file>    one line per call that succeeded, "<call>\t<path>": mkdir, unlink, rename and renameat2
 //                           (path: the new name), fsync (fsync and fdatasync; path: what the descriptor names now)
@@ -8,6 +8,8 @@
 //                           fsync-dir (fsync or fdatasync of a folder), renameat2, link.
 //   TAMSEL_FS_PLANT=<path>  just before a rename to <path>, another writer makes a file there exclusively ("planted"
 //                           in the log, or "plant-refused" when the name is taken)
+// A test with the recorder preloaded sets failure rules at run time through tamsel_fs_shim_fail (fs_shim.h); those
+// take the place of TAMSEL_FS_FAIL.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -54,12 +57,22 @@ std::string fd_path(int fd)
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
+std::mutex rules_lock;
+std::string rules_set;  // by tamsel_fs_shim_fail
+
 // The errno the rules give `call` on `path`; 0 when it goes ahead.
 int failure(const char* call, const std::string& path)
 {
-    const char* rules = std::getenv("TAMSEL_FS_FAIL");
-    if (!rules) return 0;
-    const std::string all(rules);
+    std::string all;
+    {
+        const std::lock_guard guard(rules_lock);
+        all = rules_set;
+    }
+    if (all.empty()) {
+        const char* rules = std::getenv("TAMSEL_FS_FAIL");
+        if (!rules) return 0;
+        all = rules;
+    }
     size_t start = 0;
     while (start <= all.size()) {
         const size_t end = std::min(all.find(';', start), all.size());
@@ -116,6 +129,12 @@ mode_t mode_of(int flags, va_list args)
 }  // namespace
 
 extern "C" {
+
+__attribute__((visibility("default"))) void tamsel_fs_shim_fail(const char* rules)
+{
+    const std::lock_guard guard(rules_lock);
+    rules_set = rules ? rules : "";
+}
 
 int open(const char* path, int flags, ...)
 {
