@@ -104,7 +104,7 @@ QString linked_file(const QString& path)
         if (!fs::is_symlink(fs::symlink_status(p, ec))) {
             // Its folder as the system finds it: ".." after a linked folder is not what a lexical clean-up makes it.
             const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
-            if (ec) throw_ec(ec, path);
+            if (ec) throw_system_error(ec, path);
             return from_path(folder / p.filename());
         }
         fs::path next = fs::read_symlink(p, ec);
