@@ -136,9 +136,9 @@ std::error_code sync_file(QFile& file);
 // system allows it, else nothing).
 std::error_code sync_dir(const QString& dir);
 
-// Atomic replacement of `to` by `from`. Windows: waits about a second for another program's handle on either file
-// (is_in_use() after that), clears the temporary's hidden mark, and flushes the renamed file and its folder.
-// Elsewhere rename(); the folder is the caller's to sync.
+// Atomic replacement of `to` by `from`; the folder is the caller's to sync. Windows: waits about a second for another
+// program's handle on either file (is_in_use() after that), clears the temporary's hidden mark, and flushes the
+// renamed file. Elsewhere rename().
 std::error_code rename_over(const QString& from, const QString& to);
 
 // Rename of `from` to `to` that never replaces an existing entry (the code for "exists" then). Where the file system

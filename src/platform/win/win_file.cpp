@@ -229,10 +229,8 @@ DWORD replace_file(const std::wstring& from, const std::wstring& to, const Retry
         if (!held_by_other(error, to)) return error;
         if (!wait || !wait(attempt)) return ERROR_HELD_BY_OTHER;
     }
-    // The renamed file through the same handle, then the folder that now names it.
-    if (const DWORD error = flush(file.get()); error != 0) return error;
-    file.reset();
-    return flush_folder(parent_of(to));
+    // The renamed file through the same handle; the folder that now names it is the caller's to flush.
+    return flush(file.get());
 }
 
 DWORD flush_file(const std::wstring& path)

@@ -93,9 +93,10 @@ bool wait_a_little(int attempt);
 // on `target` when it is an existing file that may be written (not read-only, not a folder).
 bool held_by_other(DWORD error, const std::wstring& target);
 
-// Replaces `to` with `from` in one step: opens `from`, clears its hidden mark, renames it over `to`, flushes the
-// file and then the folder. While another program holds either file the rename is tried again (`wait`); when it
-// stays held the result is ERROR_HELD_BY_OTHER. On failure `to` is untouched and `from` is still there.
+// Replaces `to` with `from` in one step: opens `from`, clears its hidden mark, renames it over `to` and flushes the
+// file (flush_folder() then makes the new name last). While another program holds either file the rename is tried
+// again (`wait`); when it stays held the result is ERROR_HELD_BY_OTHER. On failure `to` is untouched and `from` is
+// still there.
 DWORD replace_file(const std::wstring& from, const std::wstring& to, const RetryWait& wait = wait_a_little);
 
 // Flushes an existing file by name (opened for writing with every sharing allowed).
