@@ -33,13 +33,10 @@ QString from_path(const fs::path& p)
     return QDir::fromNativeSeparators(QString::fromStdU16String(p.u16string()));
 }
 
-// For conditions we detect ourselves: the portable text of a generic error.
+// For conditions we detect ourselves: the system's text for the matching errno value.
 [[noreturn]] void throw_errc(std::errc e, const QString& path)
 {
-    const QString text =
-        QString::fromLocal8Bit(std::make_error_code(e).message()) + u": "_s + QDir::toNativeSeparators(path);
-    if (e == std::errc::no_such_file_or_directory) throw MissingFileError(text);
-    throw FileError(text);
+    throw_system_error(std::make_error_code(e), path);
 }
 
 // A file opened by ourselves, so every write and the flush can be checked. Errors name `shown` (default: the file
