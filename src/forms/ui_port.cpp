@@ -1,6 +1,7 @@
 #include "forms/ui_port.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
 
@@ -12,6 +13,11 @@ namespace tamsel {
 QString desktop_folder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+QString desktop_file(const QString& name)
+{
+    return QDir::toNativeSeparators(QDir(desktop_folder()).filePath(name));
 }
 
 bool DesktopUi::confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text,

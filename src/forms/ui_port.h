@@ -42,6 +42,9 @@ public:
 // started from the Start menu is its installation folder, where the user cannot write.
 QString desktop_folder();
 
+// `name` in desktop_folder(), with the system's separators: the file a save dialog proposes.
+QString desktop_file(const QString& name);
+
 class DesktopUi final : public UiPort {
 public:
     bool confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text = {},

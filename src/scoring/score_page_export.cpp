@@ -3,15 +3,13 @@
 #include "core/competition_groups.h"
 #include "core/error.h"
 #include "core/naming.h"
-#include "forms/owner.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "forms/ui_port.h"
 #include "fluent/fluent.h"
+#include "forms/owner.h"
+#include "forms/ui_port.h"
 #include "scoring/score_export.h"
 #include "scoring/score_page.h"
-
-#include <QDir>
 
 using namespace Qt::StringLiterals;
 
@@ -23,11 +21,6 @@ const QString& workbook_filter()
 {
     static const QString filter = u"Excel 工作簿 (*.xlsx)"_s;
     return filter;
-}
-
-QString proposed(const QString& name)
-{
-    return QDir::toNativeSeparators(QDir(desktop_folder()).filePath(name));
 }
 
 // A file name holds at most 255 bytes of UTF-8 here and 255 UTF-16 units on Windows (never more than the bytes).
@@ -71,7 +64,7 @@ void export_week(ScorePage& page, const QString& template_file)
     // The label goes into the file name as far as a file name can hold it; the workbook keeps it as typed.
     const QString path = owner.ui().save_file_name(
         owner.window_widget(), u"导出周汇总"_s,
-        proposed(fitted_name(u"三项竞赛"_s, file_name_part(week), u"汇总表.xlsx"_s)), workbook_filter(), u"xlsx"_s);
+        desktop_file(fitted_name(u"三项竞赛"_s, file_name_part(week), u"汇总表.xlsx"_s)), workbook_filter(), u"xlsx"_s);
     if (path.isEmpty()) return;
     try {
         const json::Object& data = owner.settings().data;
@@ -98,9 +91,9 @@ void export_month_summary(ScorePage& page, const QString& template_file)
         owner.notify(u"月份无效"_s, e.message(), true);
         return;
     }
-    const QString path =
-        owner.ui().save_file_name(owner.window_widget(), u"导出月汇总"_s,
-                                  proposed(u"三项竞赛"_s + month + u"月汇总表.xlsx"_s), workbook_filter(), u"xlsx"_s);
+    const QString path = owner.ui().save_file_name(owner.window_widget(), u"导出月汇总"_s,
+                                                   desktop_file(u"三项竞赛"_s + month + u"月汇总表.xlsx"_s),
+                                                   workbook_filter(), u"xlsx"_s);
     if (path.isEmpty()) return;
     int count = 0;
     try {

@@ -3,11 +3,10 @@
 #include "shell/search_page.h"
 
 #include "core/files.h"
-#include "forms/ui_port.h"
 #include "fluent/fluent.h"
+#include "forms/ui_port.h"
 #include "shell/search_helpers.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -52,9 +51,8 @@ void SearchPage::open_selected(bool folder)
 
 void SearchPage::export_csv()
 {
-    const QString proposed = QDir::toNativeSeparators(QDir(desktop_folder()).filePath(u"照片目录.csv"_s));
-    const QString chosen =
-        owner_.ui().save_file_name(owner_.window_widget(), u"导出当前检索结果"_s, proposed, u"CSV (*.csv)"_s, u"csv"_s);
+    const QString chosen = owner_.ui().save_file_name(owner_.window_widget(), u"导出当前检索结果"_s,
+                                                      desktop_file(u"照片目录.csv"_s), u"CSV (*.csv)"_s, u"csv"_s);
     if (chosen.isEmpty()) {
         return;
     }
