@@ -56,17 +56,13 @@ bool is_write(QStringView sql)
 // Statement
 
 Statement::Statement(sqlite3_stmt* stmt, Connection* connection)
-    : stmt_(stmt),
-      connection_(connection),
-      db_(connection->db_),
-      write_(stmt && is_write(QString::fromUtf8(sqlite3_sql(stmt))))
+    : stmt_(stmt), connection_(connection), write_(stmt && is_write(QString::fromUtf8(sqlite3_sql(stmt))))
 {
 }
 
 Statement::Statement(Statement&& other) noexcept
     : stmt_(std::exchange(other.stmt_, nullptr)),
       connection_(std::exchange(other.connection_, nullptr)),
-      db_(std::exchange(other.db_, nullptr)),
       write_(other.write_),
       names_(std::move(other.names_))
 {
@@ -78,7 +74,6 @@ Statement& Statement::operator=(Statement&& other) noexcept
         sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
         connection_ = std::exchange(other.connection_, nullptr);
-        db_ = std::exchange(other.db_, nullptr);
         write_ = other.write_;
         names_ = std::move(other.names_);
     }
@@ -92,7 +87,7 @@ Statement::~Statement()
 
 void Statement::check_bind(int rc)
 {
-    if (rc != SQLITE_OK) throw_db(db_);
+    if (rc != SQLITE_OK) throw_db(connection_->db_);
 }
 
 Statement& Statement::bind(int index, const QString& v)
@@ -170,8 +165,9 @@ bool Statement::step()
 {
     // A write that starts while no transaction is open begins a deferred one, so the scope commits all writes
     // of the operation together (or rolls them back).
-    if (write_ && !sqlite3_stmt_busy(stmt_) && sqlite3_get_autocommit(db_)) {
-        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) throw_db(db_);
+    sqlite3* db = connection_->db_;
+    if (write_ && !sqlite3_stmt_busy(stmt_) && sqlite3_get_autocommit(db)) {
+        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) throw_db(db);
     }
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
@@ -180,7 +176,7 @@ bool Statement::step()
         return false;
     }
     connection_->settle(false);
-    throw_db(db_);
+    throw_db(db);
 }
 
 void Statement::reset()

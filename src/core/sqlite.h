@@ -80,7 +80,6 @@ private:
 
     sqlite3_stmt* stmt_ = nullptr;
     Connection* connection_ = nullptr;
-    sqlite3* db_ = nullptr;
     bool write_ = false;                  // INSERT/UPDATE/DELETE/REPLACE
     mutable std::vector<QString> names_;  // column names, read once
 };
