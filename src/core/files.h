@@ -27,12 +27,13 @@ void make_dirs(const QString& path);
 // The system's text for a C run-time errno value.
 QString system_error_text(int error_code);
 
-// Throws MissingFileError for ENOENT/ENOTDIR (Windows: file/path not found), FileError otherwise;
-// text: system text, ": ", native path. `error_code` is a C run-time errno value.
+// Throws MissingFileError for ENOENT/ENOTDIR, FileError otherwise; text: system text, ": ", native path.
+// `error_code` is a C run-time errno value.
 [[noreturn]] void throw_system_error(int error_code, const QString& path);
 
-// The same for an error of any category, each read as what it is. A file that another program held through every
-// retry of a replacement (Windows) gives FileError "文件正被其他程序打开，请关闭后重试：<path>".
+// The same for an error of any category, each read as what it is (MissingFileError for platform::is_missing(),
+// which takes Windows' file or path not found too). A file that another program held through every retry of a
+// replacement (Windows) gives FileError "文件正被其他程序打开，请关闭后重试：<path>".
 [[noreturn]] void throw_system_error(const std::error_code& error, const QString& path);
 
 // Atomic rename of `from` over an existing `to`, then fsync of the folder. Throws FileError (MissingFileError,

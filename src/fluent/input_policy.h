@@ -11,7 +11,7 @@ class QWidget;
 namespace fluent {
 
 // `widget` takes the wheel only while it has the keyboard focus; otherwise the wheel goes on to its parents, so
-// the page under it scrolls. The wheel itself no longer gives it the focus.
+// the page under it scrolls. The wheel itself does not give it the focus.
 void setWheelNeedsFocus(QWidget* widget);
 
 // `widget` (and, for a scrolling view, its viewport) refuses drags that carry local files, so they reach the

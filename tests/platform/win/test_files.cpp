@@ -31,7 +31,7 @@ Pair make_pair(const std::wstring& tag, bool hidden_temp = false)
 
 TEST_CASE("replace: the plain MoveFileExW fails while another program holds the target")
 {
-    // What the program did before: a spreadsheet program's handle made every save fail at once.
+    // A rename alone: a spreadsheet program's handle on the target makes every save fail at once.
     const Pair p = make_pair(L"movefile");
     const HANDLE holder = wintest::hold_open(p.target);
     const BOOL moved =
