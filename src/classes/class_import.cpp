@@ -25,16 +25,6 @@ namespace tamsel {
 
 namespace {
 
-fs::path to_fs(const QString& s)
-{
-    return platform::fs_path(s);
-}
-
-QString from_fs(const fs::path& p)
-{
-    return platform::from_fs_path(p);
-}
-
 struct Entry {
     QString name;
     QString path;
@@ -46,13 +36,13 @@ struct Entry {
 std::vector<Entry> list_folder(const QString& folder)
 {
     std::error_code ec;
-    fs::directory_iterator it(to_fs(folder), ec);
+    fs::directory_iterator it(platform::fs_path(folder), ec);
     if (ec) files::throw_system_error(ec, folder);
     std::vector<Entry> out;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) files::throw_system_error(ec, folder);
         Entry e;
-        e.name = from_fs(it->path().filename());
+        e.name = platform::from_fs_path(it->path().filename());
         e.path = folder + u'/' + e.name;
         std::error_code kind_ec;
         const fs::file_status st = fs::status(it->path(), kind_ec);  // a dangling link is neither kind
@@ -219,7 +209,7 @@ ClassData read_class(const QString& folder, QStringList& lists_read)
 qint64 mtime_ns(const QString& path)
 {
     std::error_code ec;
-    const fs::file_time_type t = fs::last_write_time(to_fs(path), ec);
+    const fs::file_time_type t = fs::last_write_time(platform::fs_path(path), ec);
     if (ec) files::throw_system_error(ec, path);
     const auto sys = std::chrono::file_clock::to_sys(t);
     return std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
