@@ -63,6 +63,16 @@ bool valid_day(int y, int m, int d)
     return d <= lengths[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
+// The digits after a decimal mark ('.' or ',') at `i`, added to `value` as a fraction; advances `i` past them.
+// False when no digit follows the mark.
+bool add_fraction(QStringView s, qsizetype& i, double* value)
+{
+    const qsizetype first = ++i;
+    double scale = 0.1;
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, scale /= 10) *value += (s[i].unicode() - u'0') * scale;
+    return i != first;
+}
+
 // Digits with an optional fraction ('.' or ','), from `i`; advances `i`. False when there is no digit first.
 bool decimal(QStringView s, qsizetype& i, double* value, bool* fraction)
 {
@@ -75,10 +85,7 @@ bool decimal(QStringView s, qsizetype& i, double* value, bool* fraction)
     if (i == start) return false;
     *fraction = false;
     if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
-        const qsizetype first = ++i;
-        double scale = 0.1;
-        for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, scale /= 10) v += (s[i].unicode() - u'0') * scale;
-        if (i == first) return false;
+        if (!add_fraction(s, i, &v)) return false;
         *fraction = true;
     }
     *value = v;
@@ -96,14 +103,7 @@ std::optional<double> time_of_day(QStringView s, qsizetype i)
     if (i < s.size() && s[i] == u':') {
         if (!digits(s, i + 1, 2, &sec)) return std::nullopt;
         i += 3;
-        if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
-            double scale = 0.1;
-            ++i;
-            const qsizetype start = i;
-            for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, scale /= 10)
-                fraction += (s[i].unicode() - u'0') * scale;
-            if (i == start) return std::nullopt;
-        }
+        if (i < s.size() && (s[i] == u'.' || s[i] == u',') && !add_fraction(s, i, &fraction)) return std::nullopt;
     }
     if (i < s.size()) {
         int zh = 0, zm = 0;
