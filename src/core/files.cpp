@@ -325,12 +325,10 @@ void check_room(const QString& target, qint64 bytes)
 
 QString temp_file_name(const QString& file_name, const QString& tag)
 {
-    // The file system's unit: bytes of the encoded name here, UTF-16 units on Windows.
-    const auto length = [](const QString& name) { return platform::file_name_units(name); };
-    constexpr qsizetype kNameMax = 255;
+    constexpr qsizetype kNameMax = 255;  // in the file system's unit
     const QString tail = u"."_s + tag + u".tmp"_s;
     QString kept = file_name;
-    while (!kept.isEmpty() && length(u"."_s + kept + tail) > kNameMax) {
+    while (!kept.isEmpty() && platform::file_name_units(u"."_s + kept + tail) > kNameMax) {
         const bool pair = kept.size() >= 2 && kept.back().isLowSurrogate() && kept[kept.size() - 2].isHighSurrogate();
         kept.chop(pair ? 2 : 1);
     }
