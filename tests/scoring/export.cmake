@@ -11,3 +11,5 @@ tamsel_add_test(NAME test_score_export_page SOURCES test_score_export_page.cpp f
 if(TARGET tamsel_summary_template_xlsx)
     add_dependencies(test_score_export_page tamsel_summary_template_xlsx)
 endif()
+# Its exports meet a failing folder sync, made by the file-system recorder.
+tamsel_preload_fs_shim(test_score_export_page)

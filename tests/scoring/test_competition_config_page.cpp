@@ -1,10 +1,12 @@
 // The class-group section through its operations and buttons, with a fake owner over a temporary settings home.
 
 #include "../support/fake_owner.h"
+#include "../support/fs_shim.h"
 #include "../support/table_clicks.h"
 
 #include "core/competition_groups.h"
 #include "core/error.h"
+#include "core/files.h"
 #include "core/json.h"
 #include "scoring/competition_config_page.h"
 #include "scoring/score_page.h"
@@ -12,11 +14,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -126,6 +130,7 @@ private slots:
     void save_writes_both_keys_and_refreshes_scores();
     void save_refuses_duplicates();
     void save_failure_keeps_caption();
+    void saved_but_not_confirmed();
     void buttons_are_wired();
 };
 
@@ -621,6 +626,41 @@ void TestCompetitionConfigPage::save_failure_keeps_caption()
     QVERIFY(!entries(scores.class_code).contains(u"Z2701"_s));
     // The settings object already holds the new groups; a later save of any page writes them.
     QVERIFY(configured_groups(f.owner.settings().data) == p.groups);
+}
+
+// The settings file holds the new groups but its folder could not be synced: the save stands (caption, score page
+// choices, file), and an error bar says it may not survive a power cut, naming the settings file.
+void TestCompetitionConfigPage::saved_but_not_confirmed()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+    Fixture f;
+    CompetitionConfigPage& p = *f.page;
+    ScorePage scores(f.owner);
+    f.owner.score = &scores;
+    p.group->setCurrentIndex(1);
+    p.class_code->setText(u"Z2701"_s);
+    p.color->setText(u"#123456"_s);
+    p.add_or_move();
+    const QString home = QFileInfo(f.owner.settings().path).canonicalPath();
+    if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + home + u":%1"_s.arg(EIO))))
+        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    p.save();
+    test::set_fs_failures("");
+    QCOMPARE(f.owner.notices.size(), size_t(1));
+    QCOMPARE(f.owner.notices[0].title, u"分组配置已保存"_s);
+    QVERIFY(f.owner.notices[0].error);
+    QCOMPARE(f.owner.notices[0].message, u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s +
+                                             files::system_error_text(EIO) + u"）："_s +
+                                             QDir::toNativeSeparators(f.owner.settings().path));
+    QCOMPARE(p.status->text(), kSavedCaption);
+    QVERIFY(entries(scores.class_code).contains(u"Z2701"_s));
+    const json::Value saved = json::parse(f.settings_file());
+    QCOMPARE(codes_of(*saved.object().find(u"competition_groups")->object().find(u"高中组-技师")).last(),
+             u"Z2701"_s);
+    QCOMPARE(saved.object().find(u"competition_grade_colors")->object().find(u"27")->to_string(), u"123456"_s);
+#endif
 }
 
 void TestCompetitionConfigPage::buttons_are_wired()

@@ -3,6 +3,7 @@
 
 #include "fake_owner.h"
 
+#include "../support/fs_shim.h"
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
 #include "core/error.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -89,6 +91,16 @@ QString first_class(const QString& path)
     while (rows.next(row))
         if (row.index == 4) return row.find(4) ? row.find(4)->text : QString();
     return {};
+}
+
+int row_count(const QString& path)
+{
+    const xlsx::Workbook book(path);
+    xlsx::SheetReader rows = book.read_sheet(0);
+    xlsx::Row row;
+    int n = 0;
+    while (rows.next(row)) ++n;
+    return n;
 }
 
 }  // namespace
@@ -325,6 +337,52 @@ private slots:
         }
     }
 #endif
+
+    // The workbook replaced the old summary but its folder could not be synced: the export is reported done, in an
+    // error bar whose text says it may not survive a power cut and names the chosen file; the file is the new,
+    // whole workbook and no temporary is left beside it.
+    void export_in_place_but_not_confirmed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("week") << u"week"_s << u"导出完成"_s;
+        QTest::newRow("month") << u"month"_s << u"月汇总导出完成"_s;
+    }
+    void export_in_place_but_not_confirmed()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        Fixture f;
+        f.page->filter_week->setCurrentText(u"第2周"_s);
+        f.page->export_month->setText(u"2026-09"_s);
+        f.page->excluded_weeks->clear();
+        QVERIFY(QDir(f.owner.home.path()).mkpath(u"out"_s));
+        const QString target = f.target(u"out/汇总.xlsx"_s);
+        QVERIFY(QFile(target).open(QIODevice::WriteOnly));  // an old, empty summary to replace
+        const QString folder = QFileInfo(target).canonicalPath();
+        if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + folder + u":%1"_s.arg(EIO))))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        f.owner.fake_ui.file_name_answers.enqueue(target);
+        if (command == u"week")
+            export_week(*f.page, kTemplate);
+        else
+            export_month_summary(*f.page, kTemplate);
+        test::set_fs_failures("");
+        QCOMPARE(f.owner.notices.size(), size_t(1));
+        QCOMPARE(f.owner.notices[0].title, title);
+        QVERIFY(f.owner.notices[0].error);
+        QCOMPARE(f.owner.notices[0].message, u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s +
+                                                 files::system_error_text(EIO) + u"）："_s +
+                                                 QDir::toNativeSeparators(target));
+        // Whole: our reader opens it and reads its first sheet to the end.
+        QVERIFY(title_of(target).startsWith(u"Veskard三项竞赛"_s));
+        QVERIFY(row_count(target) > 4);
+        QCOMPARE(others(QFileInfo(target).absolutePath(), QFileInfo(target).fileName()), QStringList());
+#endif
+    }
 
     void monthly_cancelled()
     {
