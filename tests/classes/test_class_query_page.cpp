@@ -2,6 +2,7 @@
 // folder choice and rebuild (and the reload of the scoring pages' choices), and the export with its file name.
 
 #include "../support/fake_ui.h"
+#include "../support/fs_shim.h"
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
 #include "../support/unreadable_folders.h"
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +42,9 @@ QStringList bar_texts(const QWidget* parent)
     QStringList out;
     for (const fluent::InfoBar* bar : fluent::InfoBar::bars(parent))
         out << bar->title() + u'|' + bar->content() + u'|' + QString::number(bar->duration()) + u'|' +
-                   (bar->kind() == fluent::InfoBarIcon::ERROR ? u"error"_s : u"success"_s);
+                   (bar->kind() == fluent::InfoBarIcon::ERROR     ? u"error"_s
+                    : bar->kind() == fluent::InfoBarIcon::WARNING ? u"warning"_s
+                                                                  : u"success"_s);
     return out;
 }
 
@@ -62,6 +67,13 @@ void put(const QString& path, const QByteArray& bytes)
 void close_bars(const QWidget* parent)
 {
     for (fluent::InfoBar* bar : fluent::InfoBar::bars(parent)) bar->close();
+}
+
+// The text of a change in place whose folder sync failed (EIO), naming `path`.
+QString not_durable(const QString& path)
+{
+    return u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s + files::system_error_text(EIO) + u"）："_s +
+           QDir::toNativeSeparators(path);
 }
 
 }  // namespace
@@ -440,6 +452,54 @@ private slots:
         QCOMPARE(parts[1], files::system_error_text(EFBIG) + u": "_s + QDir::toNativeSeparators(target));
         QCOMPARE(test::read_file(target), old);
         QCOMPARE(others(folder, u"结果.xlsx"_s), QStringList());
+    }
+#endif
+
+#ifdef Q_OS_LINUX
+    // The workbook replaced the old one but its folder could not be synced: the export is done, with a warning bar
+    // naming the chosen file; the file is the new, whole workbook and no temporary is left.
+    void export_in_place_but_not_confirmed()
+    {
+        settings_->data.insert(u"work_root"_s, work_);
+        page_->rebuild();
+        close_bars(window_.get());
+        const QString folder = test::make_dir(dir_.path(), u"out-unsynced"_s);
+        const QString target = folder + u"/结果.xlsx"_s;
+        put(target, "previous export");
+        if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + QDir(folder).canonicalPath() + u":%1"_s.arg(EIO))))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        ui_.file_name_answers.enqueue(target);
+        page_->export_result();
+        test::set_fs_failures("");
+        QCOMPARE(bar_texts(page_), QStringList{u"导出完成|"_s + not_durable(target) + u"|5000|warning"_s});
+        QCOMPARE(xlsx::Workbook(target).sheets().size(), size_t(2));
+        QCOMPARE(others(folder, u"结果.xlsx"_s), QStringList());
+    }
+
+    // The settings file names the new work folder but its folder could not be synced: the page goes on with the
+    // folder (index rebuilt, source shown), and a warning bar says the setting may not survive a power cut. The
+    // index lives in another folder here, so that only the settings save meets the failing sync.
+    void folder_saved_but_not_confirmed()
+    {
+        ClassIndex index(dir_.filePath(u"index-elsewhere/班级信息索引.sqlite3"_s), [] { return kNow; });
+        QWidget host;
+        auto* page = new ClassQueryPage(index, *settings_, ui_, &host, [] { return kNow; });
+        page->add_settings_controls(new QVBoxLayout(&host));
+        const QString home = QFileInfo(settings_->path).canonicalPath();
+        if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + home + u":%1"_s.arg(EIO))))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        ui_.directory_answers.enqueue(work_);
+        page->select_root();
+        test::set_fs_failures("");
+        QCOMPARE(bar_texts(&host),
+                 (QStringList{u"设置已保存|"_s + not_durable(settings_->path) + u"|6000|warning"_s,
+                              u"索引已更新|已读取 2 个班级、2 名学生、1 条寝室名单。|5000|success"_s}));
+        QCOMPARE(settings_->data.value(u"work_root").to_string(), work_);
+        QCOMPARE(Settings(settings_->home).data.value(u"work_root").to_string(), work_);
+        QCOMPARE(page->source_label->text(),
+                 u"班级信息目录："_s + QDir::toNativeSeparators(QDir(work_ + u"/01_班级信息"_s).canonicalPath()) +
+                     u"\n索引时间：2026-03-01T08:30:15"_s);
+        QCOMPARE(column(page->class_table, 0), (QStringList{u"Z1"_s, u"Z2"_s}));
     }
 #endif
 
