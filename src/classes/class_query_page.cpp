@@ -5,9 +5,9 @@
 #include "core/error.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "fluent/fluent.h"
 #include "forms/ui_helpers.h"
 #include "forms/ui_port.h"
-#include "fluent/fluent.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -263,16 +263,23 @@ void ClassQueryPage::rebuild()
 
     bool reported = false;  // a refusal or a success: the source caption and the search follow
     const QString failed = u"索引更新失败"_s;
+    const auto rebuilt = [&] {
+        reported = true;
+        if (refresh_score_choices) refresh_score_choices();
+        if (refresh_group_choices) refresh_group_choices();
+    };
     try {
         const RebuildResult result = index.rebuild(stored);
-        reported = true;
         fluent::InfoBar::success(u"索引已更新"_s,
                                  u"已读取 "_s + QString::number(result.classes) + u" 个班级、"_s +
                                      QString::number(result.students) + u" 名学生、"_s +
                                      QString::number(result.dorm_rows) + u" 条寝室名单。"_s,
                                  5000, win);
-        if (refresh_score_choices) refresh_score_choices();
-        if (refresh_group_choices) refresh_group_choices();
+        rebuilt();
+    } catch (const NotDurableError& e) {
+        // The new index is committed; only the sync of its folder failed: it is in use, but may not last.
+        fluent::InfoBar::warning(u"索引已更新"_s, e.message(), 7000, win);
+        rebuilt();
     } catch (const ValueError& e) {
         reported = true;
         fluent::InfoBar::error(failed, e.message(), 7000, win);

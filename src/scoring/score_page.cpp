@@ -2,11 +2,11 @@
 
 #include "core/competition_groups.h"
 #include "core/error.h"
-#include "forms/owner.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "forms/ui_helpers.h"
 #include "fluent/fluent.h"
+#include "forms/owner.h"
+#include "forms/ui_helpers.h"
 #include "scoring/score_items.h"
 
 #include <QDir>
@@ -89,6 +89,10 @@ bool ScorePage::guarded(const QString& title, const std::function<void()>& body)
 {
     try {
         body();
+        return true;
+    } catch (const NotDurableError& e) {
+        // Stored, but its folder could not be synced: the page goes on as saved (a retry would store it twice).
+        owner.notify(u"已保存"_s, e.message(), true);
         return true;
     } catch (const Error& e) {
         owner.notify(title, e.message(), true);

@@ -2,9 +2,9 @@
 
 #include "core/error.h"
 #include "core/text.h"
+#include "fluent/fluent.h"
 #include "forms/ui_helpers.h"
 #include "forms/ui_port.h"
-#include "fluent/fluent.h"
 #include "todo/todo_store.h"
 
 #include <QFormLayout>
@@ -236,6 +236,10 @@ bool TodoPage::guarded(const QString& title, const std::function<void()>& work)
 {
     try {
         work();
+        return true;
+    } catch (const NotDurableError& e) {
+        // Stored, but its folder could not be synced: the page goes on as saved (a retry would store it twice).
+        fluent::InfoBar::warning(u"已保存"_s, e.message(), kBarMs, this);
         return true;
     } catch (const Error& e) {
         show_error(title, e.message());

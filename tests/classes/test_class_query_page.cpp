@@ -501,6 +501,30 @@ private slots:
                      u"\n索引时间：2026-03-01T08:30:15"_s);
         QCOMPARE(column(page->class_table, 0), (QStringList{u"Z1"_s, u"Z2"_s}));
     }
+
+    void rebuilt_but_not_confirmed()
+    {
+        const QString folder = dir_.filePath(u"index-here"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + u"/班级信息索引.sqlite3"_s;
+        ClassIndex index(file, [] { return kNow; });
+        QWidget host;
+        auto* page = new ClassQueryPage(index, *settings_, ui_, &host, [] { return kNow; });
+        page->add_settings_controls(new QVBoxLayout(&host));
+        int score_refreshes = 0;
+        page->refresh_score_choices = [&] { ++score_refreshes; };
+        settings_->data.insert(u"work_root"_s, work_);
+        if (!test::set_fs_failures(
+                qPrintable(u"fsync-dir:="_s + QFileInfo(folder).canonicalFilePath() + u":%1"_s.arg(EIO))))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        page->rebuild();
+        test::set_fs_failures("");
+        // Committed: the page uses the new index and says it may not last, never that the update failed.
+        QCOMPARE(bar_texts(&host), QStringList{u"索引已更新|"_s + not_durable(file) + u"|7000|warning"_s});
+        QCOMPARE(score_refreshes, 1);
+        QCOMPARE(column(page->class_table, 0), (QStringList{u"Z1"_s, u"Z2"_s}));
+        QCOMPARE(ClassIndex(file, [] { return kNow; }).classes({}).size(), size_t(2));
+    }
 #endif
 
     void export_failure_shows_the_error()

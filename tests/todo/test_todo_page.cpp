@@ -4,6 +4,9 @@
 #include "todo_fixture.h"
 
 #include "../support/fake_ui.h"
+#ifdef Q_OS_LINUX
+#include "../support/fs_shim.h"
+#endif
 #include "fluent/fluent.h"
 #include "todo/todo_page.h"
 
@@ -306,6 +309,32 @@ private slots:
         QCOMPARE(f.page->move_quadrant->currentIndex(), 0);
         QCOMPARE(f.page->table->currentRow(), 0);  // the current row stays
     }
+
+#ifdef Q_OS_LINUX
+    // Stored, but the folder sync failed: the page goes on as after a save (no retry that stores it twice) and
+    // warns that the change may not survive a power cut.
+    void stored_but_not_confirmed()
+    {
+        PageFixture f;
+        f.build();
+        if (!tamsel::test::set_fs_failures(f.folder_sync_fails().constData()))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        f.page->title_edit->setText(u"新的"_s);
+        f.page->add_todo();
+        f.select(u"新的"_s);
+        f.page->toggle_selected();
+        tamsel::test::set_fs_failures("");
+
+        QCOMPARE(todo_test::bar_texts(f.page.get()), QStringList(2, f.not_durable_bar()));
+        for (const fluent::InfoBar* bar : fluent::InfoBar::bars(f.page.get()))
+            QCOMPARE(bar->kind(), fluent::InfoBarIcon::WARNING);
+        QCOMPARE(f.changed->size(), 2);
+        QCOMPARE(f.page->title_edit->text(), QString());
+        const auto records = f.store->items();
+        QCOMPARE(records.size(), size_t(1));
+        QCOMPARE(records[0].completed, 1);
+    }
+#endif
 
     void failing_store_shows_the_error_and_keeps_the_page()
     {

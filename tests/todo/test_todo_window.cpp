@@ -4,8 +4,11 @@
 #include "todo_fixture.h"
 
 #include "../support/fake_ui.h"
-#include "forms/window_fit.h"
+#ifdef Q_OS_LINUX
+#include "../support/fs_shim.h"
+#endif
 #include "fluent/fluent.h"
+#include "forms/window_fit.h"
 #include "todo/todo_page.h"
 #include "todo/todo_window.h"
 
@@ -249,6 +252,28 @@ private slots:
         QCOMPARE(f.board->cards.value(u"urgent_important"_s)->styleSheet(),
                  light_rule(u"urgent_important"_s, u"#fff2ef"_s, u"#e38472"_s));
     }
+
+#ifdef Q_OS_LINUX
+    void quick_add_stored_but_not_confirmed()
+    {
+        BoardFixture f;
+        f.build();
+        TodoWindow& b = *f.board;
+        b.show();
+        if (!tamsel::test::set_fs_failures(f.folder_sync_fails().constData()))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        b.quick_title->setText(u"新的"_s);
+        b.quick_add->click();
+        tamsel::test::set_fs_failures("");
+        // Stored once and shown; the warning says it may not last, the field is free for the next one.
+        QCOMPARE(todo_test::bar_texts(&b), QStringList{f.not_durable_bar()});
+        QCOMPARE(fluent::InfoBar::bars(&b).front()->kind(), fluent::InfoBarIcon::WARNING);
+        QCOMPARE(f.changed->size(), 1);
+        QCOMPARE(b.quick_title->text(), QString());
+        QCOMPARE(f.store->items().size(), size_t(1));
+        QCOMPARE(f.rows(b.quick_keys.at(b.quick_quadrant->currentIndex())), QStringList{u"新的"_s});
+    }
+#endif
 
     void failing_store_keeps_the_board()
     {
