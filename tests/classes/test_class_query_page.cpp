@@ -2,10 +2,10 @@
 // folder choice and rebuild (and the reload of the scoring pages' choices), and the export with its file name.
 
 #include "../support/fake_ui.h"
-#include "../support/fs_shim.h"
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
 #include "../support/unreadable_folders.h"
+#include "../support/unsynced.h"
 #include "class_fixture.h"
 #include "classes/class_export.h"
 #include "classes/class_query_page.h"
@@ -67,13 +67,6 @@ void put(const QString& path, const QByteArray& bytes)
 void close_bars(const QWidget* parent)
 {
     for (fluent::InfoBar* bar : fluent::InfoBar::bars(parent)) bar->close();
-}
-
-// The text of a change in place whose folder sync failed (EIO), naming `path`.
-QString not_durable(const QString& path)
-{
-    return u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s + files::system_error_text(EIO) + u"）："_s +
-           QDir::toNativeSeparators(path);
 }
 
 }  // namespace
@@ -466,12 +459,11 @@ private slots:
         const QString folder = test::make_dir(dir_.path(), u"out-unsynced"_s);
         const QString target = folder + u"/结果.xlsx"_s;
         put(target, "previous export");
-        if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + QDir(folder).canonicalPath() + u":%1"_s.arg(EIO))))
-            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        if (!test::fail_folder_sync(folder)) QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
         ui_.file_name_answers.enqueue(target);
         page_->export_result();
         test::set_fs_failures("");
-        QCOMPARE(bar_texts(page_), QStringList{u"导出完成|"_s + not_durable(target) + u"|5000|warning"_s});
+        QCOMPARE(bar_texts(page_), QStringList{u"导出完成|"_s + test::not_lasting(target) + u"|5000|warning"_s});
         QCOMPARE(xlsx::Workbook(target).sheets().size(), size_t(2));
         QCOMPARE(others(folder, u"结果.xlsx"_s), QStringList());
     }
@@ -486,13 +478,12 @@ private slots:
         auto* page = new ClassQueryPage(index, *settings_, ui_, &host, [] { return kNow; });
         page->add_settings_controls(new QVBoxLayout(&host));
         const QString home = QFileInfo(settings_->path).canonicalPath();
-        if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + home + u":%1"_s.arg(EIO))))
-            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        if (!test::fail_folder_sync(home)) QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
         ui_.directory_answers.enqueue(work_);
         page->select_root();
         test::set_fs_failures("");
         QCOMPARE(bar_texts(&host),
-                 (QStringList{u"设置已保存|"_s + not_durable(settings_->path) + u"|6000|warning"_s,
+                 (QStringList{u"设置已保存|"_s + test::not_lasting(settings_->path) + u"|6000|warning"_s,
                               u"索引已更新|已读取 2 个班级、2 名学生、1 条寝室名单。|5000|success"_s}));
         QCOMPARE(settings_->data.value(u"work_root").to_string(), work_);
         QCOMPARE(Settings(settings_->home).data.value(u"work_root").to_string(), work_);
@@ -514,13 +505,11 @@ private slots:
         int score_refreshes = 0;
         page->refresh_score_choices = [&] { ++score_refreshes; };
         settings_->data.insert(u"work_root"_s, work_);
-        if (!test::set_fs_failures(
-                qPrintable(u"fsync-dir:="_s + QFileInfo(folder).canonicalFilePath() + u":%1"_s.arg(EIO))))
-            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        if (!test::fail_folder_sync(folder)) QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
         page->rebuild();
         test::set_fs_failures("");
         // Committed: the page uses the new index and says it may not last, never that the update failed.
-        QCOMPARE(bar_texts(&host), QStringList{u"索引已更新|"_s + not_durable(file) + u"|7000|warning"_s});
+        QCOMPARE(bar_texts(&host), QStringList{u"索引已更新|"_s + test::not_lasting(file) + u"|7000|warning"_s});
         QCOMPARE(score_refreshes, 1);
         QCOMPARE(column(page->class_table, 0), (QStringList{u"Z1"_s, u"Z2"_s}));
         QCOMPARE(ClassIndex(file, [] { return kNow; }).classes({}).size(), size_t(2));

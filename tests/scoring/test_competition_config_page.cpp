@@ -1,8 +1,8 @@
 // The class-group section through its operations and buttons, with a fake owner over a temporary settings home.
 
 #include "../support/fake_owner.h"
-#include "../support/fs_shim.h"
 #include "../support/table_clicks.h"
+#include "../support/unsynced.h"
 
 #include "core/competition_groups.h"
 #include "core/error.h"
@@ -644,21 +644,17 @@ void TestCompetitionConfigPage::saved_but_not_confirmed()
     p.color->setText(u"#123456"_s);
     p.add_or_move();
     const QString home = QFileInfo(f.owner.settings().path).canonicalPath();
-    if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + home + u":%1"_s.arg(EIO))))
-        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    if (!test::fail_folder_sync(home)) QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
     p.save();
     test::set_fs_failures("");
     QCOMPARE(f.owner.notices.size(), size_t(1));
     QCOMPARE(f.owner.notices[0].title, u"分组配置已保存"_s);
     QVERIFY(f.owner.notices[0].error);
-    QCOMPARE(f.owner.notices[0].message, u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s +
-                                             files::system_error_text(EIO) + u"）："_s +
-                                             QDir::toNativeSeparators(f.owner.settings().path));
+    QCOMPARE(f.owner.notices[0].message, test::not_lasting(f.owner.settings().path));
     QCOMPARE(p.status->text(), kSavedCaption);
     QVERIFY(entries(scores.class_code).contains(u"Z2701"_s));
     const json::Value saved = json::parse(f.settings_file());
-    QCOMPARE(codes_of(*saved.object().find(u"competition_groups")->object().find(u"高中组-技师")).last(),
-             u"Z2701"_s);
+    QCOMPARE(codes_of(*saved.object().find(u"competition_groups")->object().find(u"高中组-技师")).last(), u"Z2701"_s);
     QCOMPARE(saved.object().find(u"competition_grade_colors")->object().find(u"27")->to_string(), u"123456"_s);
 #endif
 }

@@ -3,9 +3,9 @@
 
 #include "fake_owner.h"
 
-#include "../support/fs_shim.h"
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
+#include "../support/unsynced.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "forms/ui_port.h"
@@ -363,8 +363,7 @@ private slots:
         const QString target = f.target(u"out/汇总.xlsx"_s);
         QVERIFY(QFile(target).open(QIODevice::WriteOnly));  // an old, empty summary to replace
         const QString folder = QFileInfo(target).canonicalPath();
-        if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + folder + u":%1"_s.arg(EIO))))
-            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        if (!test::fail_folder_sync(folder)) QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
         f.owner.fake_ui.file_name_answers.enqueue(target);
         if (command == u"week")
             export_week(*f.page, kTemplate);
@@ -374,9 +373,7 @@ private slots:
         QCOMPARE(f.owner.notices.size(), size_t(1));
         QCOMPARE(f.owner.notices[0].title, title);
         QVERIFY(f.owner.notices[0].error);
-        QCOMPARE(f.owner.notices[0].message, u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s +
-                                                 files::system_error_text(EIO) + u"）："_s +
-                                                 QDir::toNativeSeparators(target));
+        QCOMPARE(f.owner.notices[0].message, test::not_lasting(target));
         // Whole: our reader opens it and reads its first sheet to the end.
         QVERIFY(title_of(target).startsWith(u"Veskard三项竞赛"_s));
         QVERIFY(row_count(target) > 4);

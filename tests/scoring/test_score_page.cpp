@@ -3,12 +3,11 @@
 #include "../support/fake_owner.h"
 #include "../support/table_clicks.h"
 #ifdef Q_OS_LINUX
-#include "../support/fs_shim.h"
+#include "../support/unsynced.h"
 #endif
 
 #include "core/competition_groups.h"
 #include "core/error.h"
-#include "platform/platform.h"
 #include "scoring/score_items.h"
 #include "scoring/score_page.h"
 #include "scoring/score_store.h"
@@ -460,16 +459,14 @@ private slots:
         Fixture f;
         const QString file = QDir(QDir(f.owner.home.path()).canonicalPath()).filePath(SCORE_FILE_NAME.toString());
         f.fill(u"第1周"_s, u"Z2101"_s, u"纪律扣分"_s, u"1"_s);
-        if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + QFileInfo(file).path() + u":%1"_s.arg(EIO))))
+        if (!test::fail_folder_sync(QFileInfo(file).path()))
             QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
         f.page->add_record();
         test::set_fs_failures("");
         // Stored once: the form goes on as after a save (a second click would store it twice), with the warning.
         QCOMPARE(f.owner.notices.size(), 2);
         QCOMPARE(f.owner.notices[0].title, u"已保存"_s);
-        QCOMPARE(f.owner.notices[0].message, u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s +
-                                                 platform::error_text(std::error_code(EIO, std::system_category())) +
-                                                 u"）："_s + QDir::toNativeSeparators(file));
+        QCOMPARE(f.owner.notices[0].message, test::not_lasting(file));
         QVERIFY(f.owner.notices[0].error);
         QCOMPARE(f.last().title, u"计分已保存"_s);
         QCOMPARE(f.store().records().size(), 1u);

@@ -4,7 +4,7 @@
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
 #ifdef Q_OS_LINUX
-#include "../support/fs_shim.h"
+#include "../support/unsynced.h"
 #endif
 #include "pages_fixture.h"
 
@@ -455,16 +455,14 @@ void TestSearchActions::export_in_place_but_not_confirmed()
     const QString target = owner.home.filePath(u"old.csv"_s);
     QVERIFY(write_file(target, "old content\r\n"));
     const QString folder = QFileInfo(target).canonicalPath();
-    if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + folder + u":%1"_s.arg(EIO))))
-        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    if (!test::fail_folder_sync(folder)) QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
     owner.fake_ui.file_name_answers.enqueue(target);
     page.export_csv();
     test::set_fs_failures("");
     QCOMPARE(owner.notices.size(), 1u);
     QCOMPARE(owner.notices[0].title, u"导出完成"_s);
     QVERIFY(owner.notices[0].error);
-    QCOMPARE(owner.notices[0].message, u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s +
-                                           files::system_error_text(EIO) + u"）："_s + QDir::toNativeSeparators(target));
+    QCOMPARE(owner.notices[0].message, test::not_lasting(target));
     QVERIFY(read_file(target).startsWith(search::csv_head()));
 #endif
 }

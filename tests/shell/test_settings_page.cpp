@@ -3,7 +3,7 @@
 
 #include "../support/read_file.h"
 #ifdef Q_OS_LINUX
-#include "../support/fs_shim.h"
+#include "../support/unsynced.h"
 #endif
 #include "pages_fixture.h"
 
@@ -423,17 +423,14 @@ void TestSettingsPage::change_root_saved_but_not_confirmed()
     const QString chosen = owner.home.filePath(u"新档案"_s);
     QVERIFY(QDir().mkpath(chosen));  // made already: the only sync of the settings folder is the save's
     const QString home = QFileInfo(owner.settings().path).canonicalPath();
-    if (!test::set_fs_failures(qPrintable(u"fsync-dir:="_s + home + u":%1"_s.arg(EIO))))
-        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    if (!test::fail_folder_sync(home)) QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
     owner.fake_ui.directory_answers.enqueue(chosen);
     page.change_root();
     test::set_fs_failures("");
     QCOMPARE(owner.notices.size(), 1u);
     QCOMPARE(owner.notices[0].title, u"档案库已切换"_s);
     QVERIFY(owner.notices[0].error);
-    QCOMPARE(owner.notices[0].message, u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s +
-                                           files::system_error_text(EIO) + u"）："_s +
-                                           QDir::toNativeSeparators(owner.settings().path));
+    QCOMPARE(owner.notices[0].message, test::not_lasting(owner.settings().path));
     QCOMPARE(owner.archive().root, files::resolve(chosen));
     QCOMPARE(page.root_label->text(), chosen);
     QCOMPARE(stored(owner.settings(), u"archive_root"_s), chosen);

@@ -5,11 +5,12 @@
 
 #include "../support/fake_ui.h"
 #ifdef Q_OS_LINUX
-#include "../support/fs_shim.h"
+#include "../support/unsynced.h"
 #endif
 #include "fluent/fluent.h"
 #include "todo/todo_page.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -317,7 +318,7 @@ private slots:
     {
         PageFixture f;
         f.build();
-        if (!tamsel::test::set_fs_failures(f.folder_sync_fails().constData()))
+        if (!tamsel::test::fail_folder_sync(QFileInfo(f.path).path()))
             QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
         f.page->title_edit->setText(u"新的"_s);
         f.page->add_todo();
@@ -325,7 +326,7 @@ private slots:
         f.page->toggle_selected();
         tamsel::test::set_fs_failures("");
 
-        QCOMPARE(todo_test::bar_texts(f.page.get()), QStringList(2, f.not_durable_bar()));
+        QCOMPARE(todo_test::bar_texts(f.page.get()), QStringList(2, u"已保存|"_s + tamsel::test::not_lasting(f.path)));
         for (const fluent::InfoBar* bar : fluent::InfoBar::bars(f.page.get()))
             QCOMPARE(bar->kind(), fluent::InfoBarIcon::WARNING);
         QCOMPARE(f.changed->size(), 2);

@@ -5,13 +5,14 @@
 
 #include "../support/fake_ui.h"
 #ifdef Q_OS_LINUX
-#include "../support/fs_shim.h"
+#include "../support/unsynced.h"
 #endif
 #include "fluent/fluent.h"
 #include "forms/window_fit.h"
 #include "todo/todo_page.h"
 #include "todo/todo_window.h"
 
+#include <QFileInfo>
 #include <QLayout>
 #include <QListWidget>
 #include <QScreen>
@@ -260,13 +261,13 @@ private slots:
         f.build();
         TodoWindow& b = *f.board;
         b.show();
-        if (!tamsel::test::set_fs_failures(f.folder_sync_fails().constData()))
+        if (!tamsel::test::fail_folder_sync(QFileInfo(f.path).path()))
             QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
         b.quick_title->setText(u"新的"_s);
         b.quick_add->click();
         tamsel::test::set_fs_failures("");
         // Stored once and shown; the warning says it may not last, the field is free for the next one.
-        QCOMPARE(todo_test::bar_texts(&b), QStringList{f.not_durable_bar()});
+        QCOMPARE(todo_test::bar_texts(&b), QStringList{u"已保存|"_s + tamsel::test::not_lasting(f.path)});
         QCOMPARE(fluent::InfoBar::bars(&b).front()->kind(), fluent::InfoBarIcon::WARNING);
         QCOMPARE(f.changed->size(), 1);
         QCOMPARE(b.quick_title->text(), QString());

@@ -8,8 +8,6 @@
 #include "todo/todo_store.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,19 +35,6 @@ struct Fixture {
     TestClock time;
     QString path = dir.filePath(QStringLiteral("home/待办事项.sqlite3"));
     std::unique_ptr<tamsel::TodoStore> store = std::make_unique<tamsel::TodoStore>(path, time.clock());
-
-    // The rule that makes the sync of the store's folder fail with EIO (for the preloaded file-system recorder).
-    QByteArray folder_sync_fails() const
-    {
-        return (QStringLiteral("fsync-dir:=") + QFileInfo(path).canonicalPath() + QStringLiteral(":5")).toUtf8();
-    }
-
-    // The warning a change gets when it was stored but its folder sync failed.
-    QString not_durable_bar() const
-    {
-        return QStringLiteral("已保存|已保存，但未能确认已写入磁盘，断电后可能丢失（Input/output error）：") +
-               QDir::toNativeSeparators(path);
-    }
 
     void sql(const QString& statements) const
     {
