@@ -78,9 +78,11 @@ QString from_fs_path(const std::filesystem::path& path);
 // The length of a file name in the file system's unit: bytes of the encoded name here, UTF-16 units on Windows.
 qsizetype file_name_units(const QString& name);
 
-// A path for a C library that takes narrow paths (the workbook writer): the local encoding here; UTF-8 with '\'
-// on Windows, where the program's manifest makes UTF-8 the code page of narrow calls.
-QByteArray narrow_path(const QString& path);
+// A path for a C library that opens files through narrow calls (the workbook writer): the local encoding here. Windows,
+// with '\': the path in the ANSI code page (UTF-8 under the program's manifest from Windows 10 version 1903 on) when
+// it converts without loss, else its short (8.3) name; empty with the system's code when no narrow form names it (a
+// character outside an older system's code page, on a volume without short names), and the caller writes elsewhere.
+QByteArray narrow_path(const QString& path, std::error_code& error);
 
 // The longest path (in the unit of file_name_units) that a C library taking narrow paths can open; the program's own
 // calls have no such limit.

@@ -126,8 +126,9 @@ qsizetype file_name_units(const QString& name)
     return QFile::encodeName(name).size();
 }
 
-QByteArray narrow_path(const QString& path)
+QByteArray narrow_path(const QString& path, std::error_code& error)
 {
+    error.clear();
     return QFile::encodeName(path);
 }
 

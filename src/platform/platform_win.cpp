@@ -3,6 +3,7 @@
 #include "platform/win/win_error.h"
 #include "platform/win/win_file.h"
 #include "platform/win/win_instance.h"
+#include "platform/win/win_narrow.h"
 #include "platform/win/win_path.h"
 #include "platform/win/win_security.h"
 #include "platform/win/win_system.h"
@@ -98,9 +99,11 @@ qsizetype file_name_units(const QString& name)
     return name.size();
 }
 
-QByteArray narrow_path(const QString& path)
+QByteArray narrow_path(const QString& path, std::error_code& error)
 {
-    return QDir::toNativeSeparators(path).toUtf8();
+    std::string narrow;
+    error = win32(win::narrow_form(native(path), narrow));
+    return error ? QByteArray() : QByteArray::fromStdString(narrow);
 }
 
 qsizetype narrow_path_limit()

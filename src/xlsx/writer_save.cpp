@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
+#include <system_error>
 
 namespace tamsel::xlsx {
 
@@ -107,12 +109,11 @@ public:
         formats_.assign(styles_.size(), nullptr);
     }
 
-    void write(const QString& temp_path)
+    // `file` and `folder`: the narrow forms of `temp_path` and of its folder, where the library makes its own parts.
+    void write(const QString& temp_path, const QByteArray& file, QByteArray folder)
     {
-        const QByteArray file = platform::narrow_path(temp_path);
-        const QByteArray folder = platform::narrow_path(QFileInfo(temp_path).absolutePath());
         lxw_workbook_options options{};
-        options.tmpdir = const_cast<char*>(folder.constData());
+        options.tmpdir = folder.data();
         WorkbookGuard guard;
         guard.book = workbook_new_opt(file.constData(), &options);
         if (!guard.book) library_error(LXW_ERROR_MEMORY_MALLOC_FAILED);
@@ -397,14 +398,27 @@ private:
 
 namespace {
 
+struct LibraryPaths {
+    QByteArray file;
+    QByteArray folder;
+};
+
 // The library opens its file and, in the same folder, temporaries of its own through narrow calls, which are held
-// to a shorter path than ours (MAX_PATH on Windows): it gets a path only when there is room for both.
-bool library_can_open(const QString& path)
+// to a shorter path than ours (MAX_PATH on Windows) and, on older Windows, to names its code page can hold: it gets
+// a path only when both have a narrow form with room to spare. `error`: the system's code when no narrow form exists.
+std::optional<LibraryPaths> library_paths(const QString& path, std::error_code& error)
 {
     constexpr qsizetype kOwnTemporaries = 40;
     const qsizetype limit = platform::narrow_path_limit();
-    return platform::file_name_units(path) <= limit &&
-           platform::file_name_units(QFileInfo(path).absolutePath()) + kOwnTemporaries <= limit;
+    const QString folder = QFileInfo(path).absolutePath();
+    error.clear();
+    if (platform::file_name_units(path) > limit || platform::file_name_units(folder) + kOwnTemporaries > limit)
+        return std::nullopt;
+    LibraryPaths paths;
+    paths.file = platform::narrow_path(path, error);
+    if (!error) paths.folder = platform::narrow_path(folder, error);
+    if (error) return std::nullopt;
+    return paths;
 }
 
 }  // namespace
@@ -412,11 +426,11 @@ bool library_can_open(const QString& path)
 void WorkbookWriter::save(const QString& path) const
 {
     files::AtomicReplace target(path);
-    const auto write_to = [&](const QString& file) {
+    const auto write_to = [&](const QString& file, const LibraryPaths& narrow) {
         {
             platform::CNumericScope numbers;
             WriterBackend backend(*this, path);
-            backend.write(file);
+            backend.write(file, narrow.file, narrow.folder);
         }
         try {
             detail::check_written(file, path);
@@ -426,13 +440,17 @@ void WorkbookWriter::save(const QString& path) const
             throw;
         }
     };
-    if (library_can_open(target.temp_path())) {
-        write_to(target.temp_path());
+    std::error_code unnamed;
+    if (const std::optional<LibraryPaths> narrow = library_paths(target.temp_path(), unnamed)) {
+        write_to(target.temp_path(), *narrow);
     } else {
-        // A folder too deep for the library: it writes into the temporary folder, and our own calls copy what it
+        // A folder the library cannot name: it writes into the temporary folder, and our own calls copy what it
         // wrote into the temporary beside the target.
         files::AtomicReplace staged(QDir(QDir::tempPath()).filePath(u"Tamsel.xlsx"_s));
-        write_to(staged.temp_path());
+        const std::optional<LibraryPaths> staged_narrow = library_paths(staged.temp_path(), unnamed);
+        if (!staged_narrow && unnamed) files::throw_system_error(unnamed, path);
+        if (!staged_narrow) files::throw_system_error(platform::errno_error(ENAMETOOLONG), path);
+        write_to(staged.temp_path(), *staged_narrow);
         target.write(files::read_all(staged.temp_path()));
     }
     target.commit();

@@ -3,6 +3,7 @@ set(TAMSEL_WIN_LAYER_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TAMSEL_WIN_LAYER_SOURCES
     ${TAMSEL_WIN_LAYER_DIR}/win_error.h ${TAMSEL_WIN_LAYER_DIR}/win_error.cpp
     ${TAMSEL_WIN_LAYER_DIR}/win_path.h ${TAMSEL_WIN_LAYER_DIR}/win_path.cpp
+    ${TAMSEL_WIN_LAYER_DIR}/win_narrow.h ${TAMSEL_WIN_LAYER_DIR}/win_narrow.cpp
     ${TAMSEL_WIN_LAYER_DIR}/win_file.h ${TAMSEL_WIN_LAYER_DIR}/win_file.cpp
     ${TAMSEL_WIN_LAYER_DIR}/win_security.h ${TAMSEL_WIN_LAYER_DIR}/win_security.cpp
     ${TAMSEL_WIN_LAYER_DIR}/win_instance.h ${TAMSEL_WIN_LAYER_DIR}/win_instance.cpp
