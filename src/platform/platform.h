@@ -215,11 +215,12 @@ std::error_code repair_private_dir(const QString& path);
 // users sharing a machine never meet; elsewhere `base` itself.
 QString instance_name(const QString& base);
 
-// Which process of one user and session owns the instance (Windows: a named mutex in the session's namespace,
-// taken before the server is probed). Elsewhere every take succeeds and the local server alone decides.
+// Which process of one user and session owns the instance (Windows: a named mutex in the session's namespace; one
+// this process may not open, as an elevated run's, is taken). Elsewhere there is no such lock: every take is
+// Undecided and the local server alone decides.
 class InstanceLock final {
 public:
-    enum class State { Owner, Taken, Failed };
+    enum class State { Owner, Taken, Failed, Undecided };
 
     InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
