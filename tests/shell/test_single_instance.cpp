@@ -52,6 +52,16 @@ bool connect_once(const QString& name)
     return socket.waitForConnected(1000);
 }
 
+// The owner listens, and a connection to the name calls its handler once.
+void answers_at(SingleInstance& owner, const QString& name)
+{
+    QVERIFY(owner.server()->isListening());
+    auto shown = std::make_shared<int>(0);
+    owner.set_activation_handler([shown] { ++*shown; });
+    QVERIFY(connect_once(name));
+    QTRY_COMPARE(*shown, 1);
+}
+
 }  // namespace
 
 class TestSingleInstance final : public QObject {
@@ -126,11 +136,7 @@ private slots:
         QVERIFY(QFile::exists(name_));
         SingleInstance owner(parent_.get(), name_);
         QVERIFY(owner.start());
-        QVERIFY(owner.server()->isListening());
-        int shown = 0;
-        owner.set_activation_handler([&shown] { ++shown; });
-        QVERIFY(connect_once(name_));
-        QTRY_COMPARE(shown, 1);
+        answers_at(owner, name_);
 #endif
     }
 
@@ -160,11 +166,8 @@ private slots:
         QVERIFY(planted.listen(name_));
         SingleInstance owner(parent_.get(), name_, owner_lock);
         QVERIFY(owner.start());
-        QVERIFY(owner.server()->isListening());
-        int shown = 0;
-        owner.set_activation_handler([&shown] { ++shown; });
-        QVERIFY(connect_once(name_));
-        QTRY_COMPARE(shown, 1);
+        answers_at(owner, name_);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!planted.hasPendingConnections() && !planted.waitForNewConnection(0));
 #ifdef Q_OS_UNIX
         QCOMPARE(QFileInfo(name_).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
