@@ -150,8 +150,8 @@ TEST_CASE("private folder: an unsafe folder the user owns is repaired, the check
 // Wine stores no owner but the user (setting another one succeeds and changes nothing), so the owners an elevated
 // run or the system leave are judged from their descriptors.
 TEST_CASE(
-    "private folder: owned by the user, the Administrators or SYSTEM with the private list is safe; another "
-    "owner or a list that lets others write is not")
+    "private folder: judged from its descriptor, the private list under the user, the Administrators or SYSTEM is "
+    "safe; another owner, a list that lets others write, or one that leaves the user out is not")
 {
     const std::wstring user = own_sid();
     const std::wstring private_list = private_folder_sddl(user).substr(2);  // without "D:"
