@@ -187,7 +187,7 @@ bool remove_unowned(const QString& path);
 
 // A folder that must stay the current user's alone (where a verified installer waits to be started).
 enum class PrivateDir {
-    Ok,       // a real folder, owned by the current user, not writable by anyone else
+    Ok,       // a real folder of a trusted owner (below), not writable by anyone else
     Missing,  // nothing of that name (`error` holds the system's code)
     Unsafe,   // a link or other reparse point, a file, another owner, or writable by others
     Failed,   // the status could not be read (`error` holds the system's code)
@@ -197,9 +197,10 @@ struct PrivateDirStatus {
     std::error_code error;
 };
 
-// Judges `path` itself, never what a link there points to. Windows: the owner must be the current user (or the
-// Administrators group the user belongs to), and no access entry may grant write access to anyone but the user,
-// SYSTEM, the Administrators and CREATOR OWNER.
+// Judges `path` itself, never what a link there points to. Windows: the owner must be the current user, the
+// Administrators (what an elevated run of the user makes) or SYSTEM, owners no unprivileged account can set; no
+// access entry may grant write access to anyone but the user, SYSTEM, the Administrators and CREATOR OWNER; and a
+// folder of the Administrators or SYSTEM must give the user full access, as the private list does.
 PrivateDirStatus private_dir_status(const QString& path);
 
 // Creates the folder `path` (its parent must exist) with access for the owner only: mode 0700 whatever the umask;
@@ -207,8 +208,8 @@ PrivateDirStatus private_dir_status(const QString& path);
 // An existing name gives the code for "exists".
 std::error_code create_private_dir(const QString& path);
 
-// Windows: gives a folder the user owns that access list again, whatever it had or inherited. Elsewhere nothing is
-// changed (operation_not_supported).
+// Windows: gives a folder of one of those owners that access list again, whatever it had or inherited (refused when
+// the user may not change its access). Elsewhere nothing is changed (operation_not_supported).
 std::error_code repair_private_dir(const QString& path);
 
 // ---- one instance ------------------------------------------------------------------------------------------------
@@ -217,11 +218,12 @@ std::error_code repair_private_dir(const QString& path);
 // users sharing a machine never meet; elsewhere `base` itself.
 QString instance_name(const QString& base);
 
-// Which process of one user and session owns the instance (Windows: a named mutex in the session's namespace,
-// taken before the server is probed). Elsewhere every take succeeds and the local server alone decides.
+// Which process of one user and session owns the instance (Windows: a named mutex in the session's namespace; one
+// this process may not open, as an elevated run's, is taken). Elsewhere there is no such lock: every take is
+// Undecided and the local server alone decides.
 class InstanceLock final {
 public:
-    enum class State { Owner, Taken, Failed };
+    enum class State { Owner, Taken, Failed, Undecided };
 
     InstanceLock();
     InstanceLock(const InstanceLock&) = delete;

@@ -407,7 +407,7 @@ InstanceLock::~InstanceLock() = default;
 
 InstanceLock::State InstanceLock::take(const QString&)
 {
-    return State::Owner;
+    return State::Undecided;
 }
 
 // ---- C run-time --------------------------------------------------------------------------------------------------

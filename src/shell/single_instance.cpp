@@ -8,6 +8,7 @@
 #include <QtDebug>
 
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -21,8 +22,8 @@ constexpr int kRetryPauseMs = 100;
 
 }  // namespace
 
-SingleInstance::SingleInstance(QObject* app, const QString& name)
-    : name_(platform::instance_name(name)), server_(new QLocalServer(app))
+SingleInstance::SingleInstance(QObject* app, const QString& name, LockTaker take_lock)
+    : name_(platform::instance_name(name)), take_lock_(std::move(take_lock)), server_(new QLocalServer(app))
 {
     accept_ = QObject::connect(server_, &QLocalServer::newConnection, server_, [this] {
         try {
@@ -41,31 +42,34 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::start()
 {
-    switch (lock_.take(name_)) {
-        case platform::InstanceLock::State::Owner:
-            break;
-        case platform::InstanceLock::State::Taken: {
-            // Another process of this user and session owns the instance; it may not be listening yet.
+    using State = platform::InstanceLock::State;
+    switch (take_lock_ ? take_lock_(name_) : lock_.take(name_)) {
+        case State::Owner:
+            // No other instance of this user runs in this session, so whatever answers at the name is not ours and
+            // is not asked; nobody else may open the server.
+            server_->setSocketOptions(QLocalServer::UserAccessOption);
+            if (server_->listen(name_)) return true;
+            throw FileError(u"无法建立单实例通信："_s + server_->errorString());
+        case State::Taken: {
+            // Another instance of this user and session owns it (an elevated one may even keep this process from
+            // opening the lock); it may not be listening yet. Never listened on: the name is the owner's.
             QString error;
-            if (probe_with_retries(&error))
-                return false;
+            if (notify_owner(&error) || probe_with_retries(&error)) return false;
             throw FileError(u"无法建立单实例通信："_s + error);
         }
-        case platform::InstanceLock::State::Failed:
+        case State::Failed:
             throw FileError(u"无法建立单实例通信："_s + platform::error_text(lock_.error()));
+        case State::Undecided:
+            break;
     }
-    if (notify_owner())
-        return false;
-    if (server_->listen(name_))
-        return true;
-    if (probe_with_retries(nullptr))
-        return false;
+    if (notify_owner()) return false;
+    if (server_->listen(name_)) return true;
+    if (probe_with_retries(nullptr)) return false;
     // On Unix the socket file of a crashed owner stays behind and makes every later listen fail. Only now, with no
     // owner answering any probe, is the name known to be stale; a live owner is never robbed of it.
     if (server_->serverError() == QAbstractSocket::AddressInUseError) {
         QLocalServer::removeServer(name_);
-        if (server_->listen(name_))
-            return true;
+        if (server_->listen(name_)) return true;
     }
     throw FileError(u"无法建立单实例通信："_s + server_->errorString());
 }
@@ -83,8 +87,7 @@ bool SingleInstance::probe_with_retries(QString* error) const
 {
     for (int i = 0; i < kRetries; ++i) {
         QThread::msleep(kRetryPauseMs);
-        if (notify_owner(error))
-            return true;
+        if (notify_owner(error)) return true;
     }
     return false;
 }
@@ -94,8 +97,7 @@ bool SingleInstance::notify_owner(QString* error) const
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(kProbeWaitMs)) {
-        if (error)
-            *error = socket.errorString();
+        if (error) *error = socket.errorString();
         socket.abort();
         return false;
     }

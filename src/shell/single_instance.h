@@ -2,8 +2,9 @@
 
 // Keeps one desktop instance per user and session and forwards repeat launches to its window. A bare connection to
 // the server name is the whole request: nothing is written or read. On Windows the name carries a digest of the
-// user and the logon session, and a named mutex of the session, taken before the server is probed, decides which
-// of two processes starting at once owns the instance.
+// user and the logon session, and a named mutex of the session decides which process owns the instance: the owner
+// listens at once, on a server only its user may open, and never asks what answers at the name (another account
+// may have made it); every other start asks the owner. Elsewhere the server alone decides.
 
 #include "platform/platform.h"
 
@@ -23,9 +24,13 @@ inline constexpr char16_t INSTANCE_NAME[] = u"Qelvar.Tamsel.SingleInstance.v1";
 
 class SingleInstance final {
 public:
+    // Who owns the instance, asked once by start() with the server name; tests give their own answer.
+    using LockTaker = std::function<platform::InstanceLock::State(const QString& name)>;
+
     // The server is a Qt child of `app` and outlives the guard; it does not listen until start(). The server name is
-    // platform::instance_name(name).
-    explicit SingleInstance(QObject* app, const QString& name = QString::fromUtf16(INSTANCE_NAME));
+    // platform::instance_name(name). Without `take_lock` the platform's lock decides.
+    explicit SingleInstance(QObject* app, const QString& name = QString::fromUtf16(INSTANCE_NAME),
+                            LockTaker take_lock = {});
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -48,6 +53,7 @@ private:
 
     QString name_;
     platform::InstanceLock lock_;
+    LockTaker take_lock_;
     QLocalServer* server_;
     QMetaObject::Connection accept_;
     std::function<void()> activation_handler_;

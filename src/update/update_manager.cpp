@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QUrl>
@@ -65,21 +66,28 @@ QString size_mismatch(const QString& expected, qint64 actual)
 
 const QString kDigestMismatch = u"安装包 SHA-256 校验失败，已拒绝安装"_s;
 
-// Refuses `dir` unless it is a real folder of the current user's that nobody else may write to; when `create` is
-// set a missing folder is made so (its parents the ordinary way). Throws ValueError "更新下载目录不安全：<path>", or
-// FileError with the system's text when the folder cannot be made or looked at.
-void require_private_dir(const QString& dir, bool create)
+// The state of `dir` once a missing folder is made private (its parents the ordinary way) and an unsafe one repaired
+// where the system can.
+platform::PrivateDirStatus make_private(const QString& dir)
 {
     platform::PrivateDirStatus status = platform::private_dir_status(dir);
-    if (status.state == platform::PrivateDir::Missing && create) {
+    if (status.state == platform::PrivateDir::Missing) {
         files::make_dirs(QFileInfo(dir).absolutePath());
         const std::error_code error = platform::create_private_dir(dir);
         status = platform::private_dir_status(dir);  // also when another process made it first
         if (status.state == platform::PrivateDir::Missing && error) status.error = error;
-    } else if (status.state == platform::PrivateDir::Unsafe && create) {
+    } else if (status.state == platform::PrivateDir::Unsafe) {
         // A folder of the user's that an earlier version made with its parent's access (Windows): set it right.
         if (!platform::repair_private_dir(dir)) status = platform::private_dir_status(dir);
     }
+    return status;
+}
+
+// Returns when `status` says `dir` is a real folder of the current user's that nobody else may write to. Throws
+// ValueError "更新下载目录不安全：<path>", or FileError with the system's text when it is missing or cannot be looked
+// at.
+void require_private(const QString& dir, const platform::PrivateDirStatus& status)
+{
     switch (status.state) {
         case platform::PrivateDir::Ok:
             return;
@@ -90,6 +98,33 @@ void require_private_dir(const QString& dir, bool create)
             break;
     }
     files::throw_system_error(status.error, dir);
+}
+
+// A name beside `dir` that nobody can have made ready in advance.
+QString fresh_sibling(const QString& dir)
+{
+    return dir + u'.' + QString::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+// The folder a download goes into: `dir`, made private where needed. What stands there and can be neither used nor
+// repaired (another account's folder, a link, a file, one an elevated run gave another access list) must not block
+// every later update: it is moved aside, untouched, under a fresh name, and `dir` is made again; when it cannot be
+// moved, it stays and a fresh private folder beside it is used.
+QString prepare_download_dir(const QString& dir)
+{
+    platform::PrivateDirStatus status = make_private(dir);
+    if (status.state != platform::PrivateDir::Unsafe) {
+        require_private(dir, status);
+        return dir;
+    }
+    if (!platform::rename_noreplace(dir, fresh_sibling(dir))) {
+        status = make_private(dir);
+        if (status.state == platform::PrivateDir::Ok) return dir;
+    }
+    const QString fresh = fresh_sibling(dir);
+    if (const std::error_code error = platform::create_private_dir(fresh)) files::throw_system_error(error, fresh);
+    require_private(fresh, platform::private_dir_status(fresh));
+    return fresh;
 }
 
 }  // namespace
@@ -120,7 +155,8 @@ UpdateManager::UpdateManager(QString version, UpdateManagerSetup setup, QObject*
     : QObject(parent),
       current_version(std::move(version)),
       fetcher_(setup.fetcher ? std::move(setup.fetcher) : std::make_unique<NetworkFetcher>()),
-      download_dir_(setup.download_dir.isEmpty() ? default_download_dir() : setup.download_dir),
+      download_home_(setup.download_dir.isEmpty() ? default_download_dir() : setup.download_dir),
+      download_dir_(download_home_),
       public_key_(std::move(setup.public_key)),
       transfer_timeout_ms_(setup.transfer_timeout_ms)
 {
@@ -255,7 +291,7 @@ void UpdateManager::download(const Manifest& manifest)
 void UpdateManager::start_download(const Manifest& manifest)
 {
     verify_manifest(manifest, public_key_);
-    require_private_dir(download_dir_, true);
+    download_dir_ = prepare_download_dir(download_home_);
     const QString name = u"Qelvar-Tamsel-"_s + manifest_text(manifest.value(u"version")) + u"-win64-setup.exe"_s;
     const QString final_path = QDir(download_dir_).filePath(name);
     const QString part_path = final_path + u".part"_s;
@@ -403,7 +439,7 @@ void UpdateManager::verify_installer(const QString& path, const Manifest& manife
     if (QDir::cleanPath(info.absolutePath())
             .compare(QDir::cleanPath(QFileInfo(download_dir_).absoluteFilePath()), platform::path_case()) != 0)
         throw ValueError(u"更新下载目录不安全："_s + QDir::toNativeSeparators(info.absolutePath()));
-    require_private_dir(download_dir_, false);
+    require_private(download_dir_, platform::private_dir_status(download_dir_));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));

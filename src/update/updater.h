@@ -144,7 +144,8 @@ public:
 
     bool checking() const { return check_reply_ != nullptr; }
     bool downloading() const { return download_reply_ != nullptr; }
-    // The folder installers are downloaded into.
+    // The folder the last download went into: the configured one, or a fresh private folder beside it when what
+    // stood at that name could be neither used nor moved aside.
     QString download_dir() const { return download_dir_; }
 
     const QString current_version;
@@ -171,6 +172,7 @@ private:
     void stop_download(Stop reason, const QString& text = {});
 
     std::unique_ptr<UpdateFetcher> fetcher_;
+    const QString download_home_;
     QString download_dir_;
     QString public_key_;
     int transfer_timeout_ms_;

@@ -30,8 +30,7 @@ namespace {
 bool make_stale_socket(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray bytes = path.toLocal8Bit();
@@ -51,6 +50,16 @@ bool connect_once(const QString& name)
     QLocalSocket socket;
     socket.connectToServer(name);
     return socket.waitForConnected(1000);
+}
+
+// The owner listens, and a connection to the name calls its handler once.
+void answers_at(SingleInstance& owner, const QString& name)
+{
+    QVERIFY(owner.server()->isListening());
+    auto shown = std::make_shared<int>(0);
+    owner.set_activation_handler([shown] { ++*shown; });
+    QVERIFY(connect_once(name));
+    QTRY_COMPARE(*shown, 1);
 }
 
 }  // namespace
@@ -113,8 +122,7 @@ private slots:
         QVERIFY(owner.start());
         int shown = 0;
         owner.set_activation_handler([&shown] { ++shown; });
-        for (int i = 0; i < 3; ++i)
-            QVERIFY(connect_once(name_));
+        for (int i = 0; i < 3; ++i) QVERIFY(connect_once(name_));
         QTRY_COMPARE(shown, 3);
         QVERIFY(!owner.activation_pending());
     }
@@ -128,11 +136,7 @@ private slots:
         QVERIFY(QFile::exists(name_));
         SingleInstance owner(parent_.get(), name_);
         QVERIFY(owner.start());
-        QVERIFY(owner.server()->isListening());
-        int shown = 0;
-        owner.set_activation_handler([&shown] { ++shown; });
-        QVERIFY(connect_once(name_));
-        QTRY_COMPARE(shown, 1);
+        answers_at(owner, name_);
 #endif
     }
 
@@ -154,7 +158,66 @@ private slots:
         QVERIFY(QFileInfo(name_).isDir());
     }
 
+    // Where a lock decides (Windows), its owner listens at once: what answers at the name is not an instance of
+    // this user's (another account may have made it) and is never asked. Its server admits the user alone.
+    void lock_owner_listens_without_asking_what_answers()
+    {
+        QLocalServer planted;
+        QVERIFY(planted.listen(name_));
+        SingleInstance owner(parent_.get(), name_, owner_lock);
+        QVERIFY(owner.start());
+        answers_at(owner, name_);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(!planted.hasPendingConnections() && !planted.waitForNewConnection(0));
+#ifdef Q_OS_UNIX
+        QCOMPARE(QFileInfo(name_).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::Permissions());
+#endif
+    }
+
+    // A lock another instance holds, or one this process may not even open (an elevated instance's on Windows):
+    // the owner is asked, and the name is never listened on.
+    void taken_lock_hands_over_to_the_owner()
+    {
+        SingleInstance owner(parent_.get(), name_);
+        QVERIFY(owner.start());
+        int shown = 0;
+        owner.set_activation_handler([&shown] { ++shown; });
+
+        SingleInstance second(parent_.get(), name_, taken_lock);
+        QVERIFY(!second.start());
+        QVERIFY(!second.server()->isListening());
+        QTRY_COMPARE(shown, 1);
+        QVERIFY(owner.server()->isListening());
+    }
+
+    void taken_lock_without_an_answering_owner_fails_with_the_connection_error()
+    {
+        SingleInstance guard(parent_.get(), name_, taken_lock);
+        try {
+            guard.start();
+            QFAIL("start() should have failed");
+        } catch (const tamsel::FileError& e) {
+            QLocalSocket socket;
+            socket.connectToServer(name_);
+            QVERIFY(!socket.waitForConnected(300));
+            QCOMPARE(e.message(), u"无法建立单实例通信："_s + socket.errorString());
+        }
+        QVERIFY(!guard.server()->isListening());
+        QVERIFY(!QFileInfo::exists(name_));
+    }
+
 private:
+    static tamsel::platform::InstanceLock::State owner_lock(const QString&)
+    {
+        return tamsel::platform::InstanceLock::State::Owner;
+    }
+    static tamsel::platform::InstanceLock::State taken_lock(const QString&)
+    {
+        return tamsel::platform::InstanceLock::State::Taken;
+    }
+
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<QObject> parent_;
     QString name_;

@@ -552,11 +552,9 @@ void TestUpdateController::download_failures()
     QCOMPARE(informs[0].content, u"安装包大小不一致：预期 2000，实际 998"_s);
     QVERIFY(launched_.isEmpty());
 
-    // A download that cannot even begin still closes its dialog.
-    QFile blocker(dir_->filePath(u"downloads"_s));
-    QVERIFY(QDir(dir_->filePath(u"downloads"_s)).removeRecursively());
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    // A download that cannot even begin still closes its dialog: a folder with content stands where the part file
+    // goes and cannot be removed.
+    QVERIFY(QDir().mkpath(dir_->filePath(u"downloads/Qelvar-Tamsel-1.4.0-win64-setup.exe.part/kept"_s)));
     c.check_manual();
     answer(published());
     QVERIFY(!c.dialog);

@@ -17,8 +17,12 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <csignal>
 #endif
@@ -50,6 +54,37 @@ QString sha_hex(const QByteArray& data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
+
+#ifdef Q_OS_LINUX
+// Makes a folder immutable (not even root may rename it) while it lives, so a test can show what happens when a
+// folder cannot be moved.
+class ImmutableFolder final {
+public:
+    explicit ImmutableFolder(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    ~ImmutableFolder()
+    {
+        if (set_) ::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool set()
+    {
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return false;
+        int pinned = flags_ | FS_IMMUTABLE_FL;
+        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &pinned) == 0;
+        return set_;
+    }
+
+private:
+    int fd_ = -1;
+    int flags_ = 0;
+    bool set_ = false;
+};
+#endif
 
 }  // namespace
 
@@ -84,14 +119,15 @@ private slots:
     void download_replaces_earlier_files();
     void download_folder_blocked();
     void download_folder_made_private();
-    void download_folder_not_private_data();
-    void download_folder_not_private();
+    void download_folder_not_private_set_aside_data();
+    void download_folder_not_private_set_aside();
     void installer_checked_again_data();
     void installer_checked_again();
     void download_write_failure();
 
 private:
-    std::unique_ptr<UpdateManager> make_manager(const QString& version = u"1.0.0"_s);
+    // Downloads go to "downloads" in the test's folder unless `folder` is given.
+    std::unique_ptr<UpdateManager> make_manager(const QString& version = u"1.0.0"_s, const QString& folder = {});
     Manifest signed_manifest(const QString& version, const QByteArray& installer);
     QByteArray document(const Manifest& manifest) const { return json::write_line(json::Value(manifest)); }
     // Runs a check whose reply delivers `body`; returns the reply.
@@ -116,13 +152,13 @@ void TestUpdateManager::cleanup()
     fetcher_ = nullptr;
 }
 
-std::unique_ptr<UpdateManager> TestUpdateManager::make_manager(const QString& version)
+std::unique_ptr<UpdateManager> TestUpdateManager::make_manager(const QString& version, const QString& folder)
 {
     auto fetcher = std::make_unique<FakeFetcher>();
     fetcher_ = fetcher.get();
     tamsel::UpdateManagerSetup setup;
     setup.fetcher = std::move(fetcher);
-    setup.download_dir = dir_->filePath(u"downloads"_s);
+    setup.download_dir = folder.isEmpty() ? dir_->filePath(u"downloads"_s) : folder;
     setup.public_key = key_->public_b64();
     return std::make_unique<UpdateManager>(version, std::move(setup));
 }
@@ -605,14 +641,15 @@ void TestUpdateManager::download_replaces_earlier_files()
 
 void TestUpdateManager::download_folder_blocked()
 {
-    auto manager = make_manager();
-    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
-    QFile blocker(dir_->filePath(u"downloads"_s));  // a file where the folder should be
+    // A file where the folder's parent should be: there is nothing to move aside, and no folder can be made.
+    QFile blocker(dir_->filePath(u"blocker"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    auto manager = make_manager(u"1.0.0"_s, dir_->filePath(u"blocker/downloads"_s));
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
     manager->download(signed_manifest(u"1.4.0"_s, installer_bytes(10)));
     QCOMPARE(failed.count(), 1);
-    QVERIFY2(failed.at(0).at(0).toString().contains(u"downloads"_s), qPrintable(failed.at(0).at(0).toString()));
+    QVERIFY2(failed.at(0).at(0).toString().contains(u"blocker"_s), qPrintable(failed.at(0).at(0).toString()));
     QVERIFY(fetcher_->requests.isEmpty());
     QVERIFY(!manager->downloading());
 }
@@ -678,50 +715,92 @@ void TestUpdateManager::download_folder_made_private()
 #endif
 }
 
-void TestUpdateManager::download_folder_not_private_data()
+void TestUpdateManager::download_folder_not_private_set_aside_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("open to all") << u"0777"_s;
-    QTest::newRow("writable by the group") << u"0770"_s;
-    QTest::newRow("a link to a folder of ours") << u"link"_s;
-    QTest::newRow("another user's") << u"foreign"_s;
+    QTest::addColumn<bool>("movable");
+    QTest::newRow("open to all") << u"0777"_s << true;
+    QTest::newRow("writable by the group") << u"0770"_s << true;
+    QTest::newRow("a link to a folder of ours") << u"link"_s << true;
+    QTest::newRow("another user's") << u"foreign"_s << true;
+    QTest::newRow("a file") << u"file"_s << true;
+    QTest::newRow("open to all, cannot be moved") << u"immutable"_s << false;
 }
 
-void TestUpdateManager::download_folder_not_private()
+void TestUpdateManager::download_folder_not_private_set_aside()
 {
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
     QFETCH(QString, kind);
+    QFETCH(bool, movable);
     const QString folder = dir_->filePath(u"downloads"_s);
     const QString target = dir_->filePath(u"target"_s);
     const QByteArray native = QFile::encodeName(folder);
+    mode_t mode = 0700;
     if (kind == u"link") {
         QCOMPARE(::mkdir(QFile::encodeName(target).constData(), 0700), 0);
         QCOMPARE(::symlink(QFile::encodeName(target).constData(), native.constData()), 0);
+    } else if (kind == u"file") {
+        QVERIFY(QDir().mkpath(dir_->path()));
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
     } else {
         QCOMPARE(::mkdir(native.constData(), 0700), 0);
-        if (kind == u"0777") QCOMPARE(::chmod(native.constData(), 0777), 0);
-        if (kind == u"0770") QCOMPARE(::chmod(native.constData(), 0770), 0);
+        QFile old(folder + u"/Qelvar-Tamsel-1.3.0-win64-setup.exe"_s);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        mode = kind == u"0770" ? 0770 : kind == u"foreign" ? 0700 : 0777;
+        QCOMPARE(::chmod(native.constData(), mode), 0);
         if (kind == u"foreign") {
             if (::geteuid() != 0) QSKIP("only root can give a folder to another user");
             QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
         }
     }
+    std::optional<ImmutableFolder> pinned;
+    if (kind == u"immutable") {
+        pinned.emplace(folder);
+        if (!pinned->set()) QSKIP("the file system or this user cannot make a folder immutable");
+    }
     auto manager = make_manager();
     QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
     manager->download(signed_manifest(u"1.4.0"_s, installer_bytes(10)));
-    QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.at(0).at(0).toString(), u"更新下载目录不安全："_s + QDir::toNativeSeparators(folder));
-    QVERIFY(!manager->downloading());
-    QVERIFY(fetcher_->requests.isEmpty());
-    // Nothing went through it, and it was left as it was.
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(manager->downloading());
+    QCOMPARE(fetcher_->requests.size(), 1);
+
+    // A fresh private folder of ours takes the download: the same name when what stood there moved aside.
+    const QString used = manager->download_dir();
+    if (movable)
+        QCOMPARE(used, folder);
+    else
+        QVERIFY2(used.startsWith(folder + u'.'), qPrintable(used));
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(used).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    QCOMPARE(st.st_uid, ::geteuid());
+    QCOMPARE(QDir(used).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"Qelvar-Tamsel-1.4.0-win64-setup.exe.part"_s});
+
+    // What stood there is kept as it was, beside it under a fresh name, or in place when it could not be moved.
+    QStringList beside = QDir(dir_->path()).entryList({u"downloads*"_s}, QDir::AllEntries | QDir::System);
+    beside.removeOne(QFileInfo(used).fileName());
+    if (movable) QCOMPARE(beside.size(), 1);
+    const QString old = movable ? dir_->filePath(beside.value(0)) : folder;
+    QVERIFY2(old.startsWith(folder), qPrintable(old));
     if (kind == u"link") {
+        QCOMPARE(QFileInfo(old).symLinkTarget(), target);
         QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-        QVERIFY(QFileInfo(folder).isSymLink());
+    } else if (kind == u"file") {
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("x"));
     } else {
-        struct stat st {};
-        QCOMPARE(::lstat(native.constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, kind == u"0777" ? mode_t(0777) : kind == u"0770" ? mode_t(0770) : mode_t(0700));
+        QCOMPARE(::lstat(QFile::encodeName(old).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode);
+        QCOMPARE(QDir(old).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{u"Qelvar-Tamsel-1.3.0-win64-setup.exe"_s});
     }
 #else
     QSKIP("the Unix folder modes");

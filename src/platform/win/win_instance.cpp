@@ -42,7 +42,11 @@ Ownership InstanceMutex::take(const std::wstring& name)
     // Mutex names have no separators of their own; "Local\" is the session's namespace.
     const HANDLE h = CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
     if (!h) {
-        error_ = GetLastError();
+        const DWORD error = GetLastError();
+        // The mutex exists but this process may not open it: an elevated run of the same user in this session made
+        // it (its access list names the Administrators, which a normal run holds deny-only), and holds it.
+        if (error == ERROR_ACCESS_DENIED) return Ownership::Taken;
+        error_ = error;
         return Ownership::Failed;
     }
     mutex_ = Handle(h);

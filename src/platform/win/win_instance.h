@@ -20,7 +20,7 @@ std::wstring instance_name(const std::wstring& base);
 
 enum class Ownership {
     Owner,   // this process holds the mutex (also when a previous owner ended without releasing it)
-    Taken,   // another process holds it
+    Taken,   // another process holds it, or made it so that this one may not open it
     Failed,  // the mutex could not be made or waited on (`error`)
 };
 

@@ -37,15 +37,6 @@ PSID user_sid(std::vector<BYTE>& buffer, DWORD& error)
     return ok ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid : nullptr;
 }
 
-bool is_admin_member()
-{
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof sid;
-    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size)) return false;
-    BOOL member = FALSE;
-    return CheckTokenMembership(nullptr, sid, &member) && member;
-}
-
 // The user, SYSTEM, the Administrators and CREATOR OWNER (which stands for the user on what the user creates).
 bool is_trusted_sid(PSID sid, PSID user)
 {
@@ -77,6 +68,27 @@ bool dacl_is_private(PACL dacl, PSID user)
     return true;
 }
 
+// The user may do everything in the folder itself: an entry of the user's grants it and no entry denies anything. What
+// the private list gives; a folder another owner made without it would be safe but of no use.
+bool grants_user_full(PACL dacl, PSID user)
+{
+    ACL_SIZE_INFORMATION info{};
+    if (!dacl || !GetAclInformation(dacl, &info, static_cast<DWORD>(sizeof info), AclSizeInformation)) return false;
+    bool granted = false;
+    for (DWORD i = 0; i < info.AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) return false;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+        if (header->AceType == ACCESS_DENIED_ACE_TYPE) return false;  // whom it reaches is not worked out
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        const bool full = (allowed->Mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS || (allowed->Mask & GENERIC_ALL);
+        if (full && EqualSid(&allowed->SidStart, user)) granted = true;
+    }
+    return granted;
+}
+
 // The folder itself, never a link's target, opened to read (and, when asked, to change) its access.
 DWORD open_folder(const std::wstring& path, DWORD access, Handle& out, bool& is_folder)
 {
@@ -90,6 +102,18 @@ DWORD open_folder(const std::wstring& path, DWORD access, Handle& out, bool& is_
     is_folder =
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
     return 0;
+}
+
+// The verdict on the folder behind `folder`, a handle with READ_CONTROL.
+FolderStatus status_of(HANDLE folder)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD rc = GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                     nullptr, nullptr, nullptr, nullptr, &descriptor);
+    if (rc != ERROR_SUCCESS) return {FolderSafety::Failed, rc, false};
+    const FolderStatus status = security_verdict(descriptor);
+    LocalFree(descriptor);
+    return status;
 }
 
 // A security descriptor made from SDDL, freed when it goes.
@@ -136,22 +160,29 @@ FolderStatus folder_status(const std::wstring& path)
         return {missing ? FolderSafety::Missing : FolderSafety::Failed, error, false};
     }
     if (!is_folder) return {FolderSafety::Unsafe, 0, false};
+    return status_of(folder.get());
+}
+
+FolderStatus security_verdict(PSECURITY_DESCRIPTOR descriptor)
+{
     DWORD error = 0;
     std::vector<BYTE> user_buffer;
     const PSID user = user_sid(user_buffer, error);
     if (!user) return {FolderSafety::Failed, error, false};
     PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    BOOL present = FALSE;
     PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD rc =
-        GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                        nullptr, &dacl, nullptr, &descriptor);
-    if (rc != ERROR_SUCCESS) return {FolderSafety::Failed, rc, false};
+    if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
+        return {FolderSafety::Failed, last(), false};
     const bool own = owner && EqualSid(owner, user);
-    const bool owned = own || (owner && IsWellKnownSid(owner, WinBuiltinAdministratorsSid) && is_admin_member());
-    const bool safe = owned && dacl_is_private(dacl, user);
-    LocalFree(descriptor);
-    return {safe ? FolderSafety::Private : FolderSafety::Unsafe, 0, owned};
+    const bool trusted =
+        own ||
+        (owner && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid)));
+    // The user's own folder may lack the user's entry: its owner can always set the list again.
+    const bool safe = trusted && present && dacl_is_private(dacl, user) && (own || grants_user_full(dacl, user));
+    return {safe ? FolderSafety::Private : FolderSafety::Unsafe, 0, trusted};
 }
 
 std::wstring private_folder_sddl(const std::wstring& user_sid)
@@ -175,9 +206,9 @@ DWORD make_folder_private(const std::wstring& path)
 {
     Handle folder;
     bool is_folder = false;
+    // Judged and changed through one handle, so the folder judged is the folder changed.
     if (const DWORD error = open_folder(path, READ_CONTROL | WRITE_DAC, folder, is_folder); error != 0) return error;
-    const FolderStatus status = folder_status(path);
-    if (!is_folder || !status.owned) return ERROR_ACCESS_DENIED;
+    if (!is_folder || !status_of(folder.get()).owner_trusted) return ERROR_ACCESS_DENIED;
     Descriptor descriptor;
     if (const DWORD error = private_descriptor(descriptor); error != 0) return error;
     BOOL present = FALSE;

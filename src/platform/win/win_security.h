@@ -14,20 +14,27 @@ namespace tamsel::win {
 std::wstring current_user_sid(DWORD& error);
 
 enum class FolderSafety {
-    Private,  // a real folder, owned by the user (or by the Administrators the user belongs to), nobody else may write
+    Private,  // a real folder of a trusted owner (below) that nobody else may write to
     Missing,  // nothing of that name
     Unsafe,   // a link or other reparse point, a file, another owner, or an entry that lets others write
     Failed,   // could not be looked at
 };
 struct FolderStatus {
     FolderSafety safety = FolderSafety::Failed;
-    DWORD error = 0;     // for Missing and Failed
-    bool owned = false;  // the user owns it (so may set its access again)
+    DWORD error = 0;             // for Missing and Failed
+    bool owner_trusted = false;  // owned by the user, the Administrators or SYSTEM: an access list set now holds
 };
 
-// Judges `path` itself, never what a link there points to. No access entry may grant write access to anyone but the
-// user, SYSTEM, the Administrators and CREATOR OWNER; a missing access list (everyone everything) is unsafe.
+// Judges `path` itself, never what a link there points to, by security_verdict().
 FolderStatus folder_status(const std::wstring& path);
+
+// The verdict on a folder's owner and access list. Trusted owners are the user and the two that no unprivileged
+// account can give a folder: the Administrators (the owner of what an elevated run of the user makes, while a normal
+// run holds that group deny-only) and SYSTEM. No access entry may grant write access to anyone but the user, SYSTEM,
+// the Administrators and CREATOR OWNER; a missing access list (everyone everything) is unsafe. A folder of the
+// Administrators or SYSTEM must also give the user full access, as the private list does. Private or Unsafe (Failed
+// when the user cannot be read).
+FolderStatus security_verdict(PSECURITY_DESCRIPTOR descriptor);
 
 // The access list of a private folder, in the security descriptor language: protected from the parent's entries,
 // full control for the user, SYSTEM and the Administrators, inherited by what is made inside.
@@ -36,8 +43,8 @@ std::wstring private_folder_sddl(const std::wstring& user_sid);
 // Creates the folder `path` (its parent must exist) with that access list. ERROR_ALREADY_EXISTS when the name exists.
 DWORD create_private_folder(const std::wstring& path);
 
-// Gives an existing folder that the user owns that access list, replacing every entry it had or inherited; refuses
-// (ERROR_ACCESS_DENIED) a reparse point, a file or a folder of another owner.
+// Gives an existing folder of a trusted owner that access list, replacing every entry it had or inherited; refuses
+// (ERROR_ACCESS_DENIED) a reparse point, a file, a folder of another owner, or one whose access the user may not set.
 DWORD make_folder_private(const std::wstring& path);
 
 }  // namespace tamsel::win

@@ -3,6 +3,9 @@
 #include "check.h"
 
 #include "platform/win/win_instance.h"
+#include "platform/win/win_security.h"
+
+#include <sddl.h>
 
 #include <process.h>
 
@@ -44,9 +47,14 @@ TEST_CASE("instance: the name carries a digest of the user and the session")
     CHECK(own.rfind(base + L".", 0) == 0 && own != base);
 }
 
-TEST_CASE("instance: a second take of the mutex in the same session fails while the owner lives")
+TEST_CASE("instance: a second take of the same name fails while the owner lives; another user's name is free")
 {
-    const std::wstring name = instance_name(L"Tamsel.Test.Instance." + std::to_wstring(GetCurrentProcessId()));
+    const std::wstring base = L"Tamsel.Test.Instance." + std::to_wstring(GetCurrentProcessId());
+    DWORD error = 0;
+    DWORD session = 0;
+    CHECK(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+    const std::wstring name = instance_name(base);
+    CHECK_TEXT(name, instance_name_for(base, current_user_sid(error), session));
     InstanceMutex owner;
     CHECK(owner.take(name) == Ownership::Owner);
     Ownership second = Ownership::Failed;
@@ -55,10 +63,10 @@ TEST_CASE("instance: a second take of the mutex in the same session fails while 
         second = other.take(name);
     });
     CHECK(second == Ownership::Taken);
-    // Another user's name is another mutex.
+    // The same base and session; only the user differs.
     on_other_thread([&] {
         InstanceMutex other;
-        second = other.take(instance_name_for(L"Tamsel.Test.Instance", L"S-1-5-21-9-9-9-1234", 1));
+        second = other.take(instance_name_for(base, L"S-1-5-21-9-9-9-1234", session));
     });
     CHECK(second == Ownership::Owner);
     owner.release();
@@ -67,6 +75,30 @@ TEST_CASE("instance: a second take of the mutex in the same session fails while 
         second = other.take(name);
     });
     CHECK(second == Ownership::Owner);
+}
+
+TEST_CASE("instance: a mutex this process may not open, as an elevated run's, counts as taken, not as a failure")
+{
+    const std::wstring name = instance_name(L"Tamsel.Test.Denied." + std::to_wstring(GetCurrentProcessId()));
+    // What an elevated run's default access list does to a normal run of the same user: it may not open the object.
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    CHECK(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;SY)", SDDL_REVISION_1, &sd, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
+    const HANDLE elevated = CreateMutexW(&attributes, TRUE, (L"Local\\" + name).c_str());
+    LocalFree(sd);
+    CHECK(elevated != nullptr);
+    // This process is refused the object, as a normal run is refused an elevated run's.
+    CHECK(CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str()) == nullptr);
+    CHECK_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+    Ownership state = Ownership::Failed;
+    on_other_thread([&] {
+        InstanceMutex other;
+        state = other.take(name);
+    });
+    CHECK(state == Ownership::Taken);
+    CloseHandle(elevated);
+    InstanceMutex next;
+    CHECK(next.take(name) == Ownership::Owner);
 }
 
 TEST_CASE("instance: an owner that ended without letting go leaves the mutex to the next start")
