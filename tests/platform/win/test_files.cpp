@@ -192,8 +192,8 @@ TEST_CASE("replace: a denied rename is waited for while a handle or a pending de
 
 TEST_CASE("replace: a read-only target or a folder is refused at once, not waited for")
 {
-    // Windows refuses to rename over a read-only file; Wine allows it, so the decision is checked on its own and
-    // the refusal with a folder in the target's place.
+    // Windows refuses to rename over a read-only file; Wine allows it, so the decision is checked on its own, then
+    // with Windows' answer to the rename given by the recorder, and with a folder in the target's place.
     const Pair p = make_pair(L"readonly");
     SetFileAttributesW(p.target.c_str(), FILE_ATTRIBUTE_READONLY);
     CHECK(!held_by_other(ERROR_ACCESS_DENIED, p.target));
@@ -204,7 +204,6 @@ TEST_CASE("replace: a read-only target or a folder is refused at once, not waite
     CHECK(held_by_other(ERROR_LOCK_VIOLATION, p.target));
     CHECK(held_by_other(ERROR_USER_MAPPED_FILE, p.target));
     CHECK(!held_by_other(ERROR_DISK_FULL, p.target));
-    // The rename over it, refused as Windows refuses it.
     SetFileAttributesW(p.target.c_str(), FILE_ATTRIBUTE_READONLY);
     {
         wintest::Recorder recorder(
