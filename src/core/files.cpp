@@ -187,8 +187,9 @@ void throw_system_error(int error_code, const QString& path)
     throw_system_error(platform::errno_error(error_code), path);
 }
 
-QString with_path(const QString& text, const QString& path)
+QString with_path(const QString& system_text, const QString& path)
 {
+    const QString text = platform::shown_system_text(system_text);
     const QString shown = QDir::toNativeSeparators(path);
     if (text.endsWith(u'。')) return text + shown;
     if (text.endsWith(u'.')) return text + u' ' + shown;

@@ -28,8 +28,9 @@ void make_dirs(const QString& path);
 QString system_error_text(int error_code);
 
 // An error's text followed by the file it concerns, in native form: "<text>: <path>", but a text that closes with a
-// full stop (Windows' "拒绝访问。", "Access is denied.") is not followed by a colon.
-QString with_path(const QString& text, const QString& path);
+// full stop (Windows' "拒绝访问。", "Access is denied.") is not followed by a colon. A system text fetched by Qt is
+// shown without placeholders (platform::shown_system_text).
+QString with_path(const QString& system_text, const QString& path);
 
 // Throws MissingFileError for ENOENT/ENOTDIR, FileError otherwise; text: system text, ": ", native path.
 // `error_code` is a C run-time errno value.

@@ -54,6 +54,10 @@ std::error_code errno_error(int value);
 // matching Win32 code).
 QString error_text(const std::error_code& error);
 
+// A system text that Qt or a library fetched, as the user should see it: on Windows without the placeholders of a
+// text made for inserts ("%1"); elsewhere as it is.
+QString shown_system_text(const QString& text);
+
 // True for "does not exist" (ENOENT, ENOTDIR; Windows also: file or path not found).
 bool is_missing(const std::error_code& error);
 

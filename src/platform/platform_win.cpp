@@ -68,6 +68,11 @@ QString error_text(const std::error_code& error)
     return QString::fromStdWString(win::error_message(error));
 }
 
+QString shown_system_text(const QString& text)
+{
+    return QString::fromStdWString(win::without_inserts(text.toStdWString()));
+}
+
 bool is_missing(const std::error_code& error)
 {
     if (error.category() == std::system_category())

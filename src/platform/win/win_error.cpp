@@ -5,8 +5,6 @@
 
 namespace tamsel::win {
 
-namespace {
-
 // Drops the insert sequences ("%1" to "%99", with a "!format!" if any) of a text fetched without its arguments, with
 // the blanks before them: "Insert disk for drive %1." reads "Insert disk for drive." then.
 std::wstring without_inserts(const std::wstring& text)
@@ -27,8 +25,6 @@ std::wstring without_inserts(const std::wstring& text)
     }
     return out;
 }
-
-}  // namespace
 
 std::wstring message(DWORD code)
 {

@@ -21,6 +21,9 @@ inline constexpr DWORD ERROR_SOURCE_HELD_BY_OTHER = (DWORD{1} << 29) | 2;
 // placeholders of a text made for inserts; "Windows error N" when the system has none.
 std::wstring message(DWORD code);
 
+// A system text fetched without its arguments (as Qt fetches its own) without the insert placeholders ("%1").
+std::wstring without_inserts(const std::wstring& text);
+
 // The Win32 code that says the same as a C run-time errno value (ENOSPC: ERROR_DISK_FULL), 0 when none does.
 DWORD win32_from_errno(int error);
 

@@ -76,6 +76,17 @@ TEST_CASE("errors: a text made for inserts is shown without its placeholders, in
         CHECK_TEXT(text.substr(0, words.size()), words);
     }
     CHECK(seen > 0);
+    // Texts Qt fetches the same way.
+    struct Row {
+        const wchar_t* in;
+        const wchar_t* out;
+    };
+    for (const Row& row : {Row{L"请将磁盘插入驱动器 %1。", L"请将磁盘插入驱动器。"},
+                           Row{L"驱动器中的磁盘不正确。请将 %2 (卷序列号: %3) 插入驱动器 %1。",
+                               L"驱动器中的磁盘不正确。请将 (卷序列号:) 插入驱动器。"},
+                           Row{L"Ordinal %12!d! for %1!s!.", L"Ordinal for."}, Row{L"100% done", L"100% done"},
+                           Row{L"%0 and 50%", L"%0 and 50%"}})
+        CHECK_TEXT(without_inserts(row.in), row.out);
 }
 
 TEST_CASE("errors: std::filesystem errors of this build, each by its category")
