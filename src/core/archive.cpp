@@ -3,10 +3,10 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/owned_file.h"
 #include "core/part_files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "core/owned_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +41,7 @@ QString native(const QString& path)
 
 [[noreturn]] void file_failure(const QFile& file, const QString& path)
 {
-    throw FileError(file.errorString() + u": "_s + native(path));
+    throw FileError(files::with_path(file.errorString(), path));
 }
 
 struct DigestContextFree {
@@ -74,7 +74,7 @@ private:
 void open_source(QFile& file, const QString& path)
 {
     if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return;
-    const QString text = file.errorString() + u": "_s + native(path);
+    const QString text = files::with_path(file.errorString(), path);
     bool missing = false;
     try {
         missing = files::status(path) == files::Kind::Missing;

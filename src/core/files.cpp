@@ -187,20 +187,34 @@ void throw_system_error(int error_code, const QString& path)
     throw_system_error(platform::errno_error(error_code), path);
 }
 
+QString with_path(const QString& system_text, const QString& path)
+{
+    const QString text = platform::shown_system_text(system_text);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (text.endsWith(u'。')) return text + shown;
+    if (text.endsWith(u'.')) return text + u' ' + shown;
+    return text + u": "_s + shown;
+}
+
 void throw_system_error(const std::error_code& error, const QString& path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    if (platform::is_in_use(error)) throw FileError(u"文件正被其他程序打开，请关闭后重试："_s + shown);
-    const QString text = platform::error_text(error) + u": "_s + shown;
+    if (platform::is_in_use(error))
+        throw FileError(u"文件正被其他程序打开，请关闭后重试："_s + QDir::toNativeSeparators(path));
+    const QString text = with_path(platform::error_text(error), path);
     if (platform::is_missing(error)) throw MissingFileError(text);
     throw FileError(text);
+}
+
+void throw_replace_error(const std::error_code& error, const QString& from, const QString& shown)
+{
+    throw_system_error(error, platform::is_source_in_use(error) ? from : shown);
 }
 
 void replace_file(const QString& from, const QString& to)
 {
     if (const std::error_code error = platform::rename_over(from, to)) {
-        const bool source_missing = platform::is_missing(error) && !QFileInfo::exists(from);
-        throw_system_error(error, source_missing ? from : to);
+        if (platform::is_missing(error) && !QFileInfo::exists(from)) throw_system_error(error, from);
+        throw_replace_error(error, from, to);
     }
     confirm_durable(QFileInfo(to).absolutePath(), to);
 }
@@ -251,11 +265,10 @@ QByteArray read_all(const QString& path)
         const Kind kind = status(path);
         if (kind == Kind::Missing) throw_errc(std::errc::no_such_file_or_directory, path);
         if (kind == Kind::Directory) throw_errc(std::errc::is_a_directory, path);
-        throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));
+        throw FileError(with_path(file.errorString(), path));
     }
     QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));
+    if (file.error() != QFileDevice::NoError) throw FileError(with_path(file.errorString(), path));
     return data;
 }
 
@@ -285,7 +298,8 @@ void write_atomic(const QString& path, QByteArrayView data, const QString& temp_
     try {
         file->write(data);
         file->sync_and_close();
-        if (const std::error_code error = platform::rename_over(temp_path, path)) throw_system_error(error, path);
+        if (const std::error_code error = platform::rename_over(temp_path, path))
+            throw_replace_error(error, temp_path, path);
     } catch (...) {
         remove_quietly(temp_path);
         throw;
@@ -392,7 +406,8 @@ void AtomicReplace::commit()
         RawFile file(temp_, platform::OpenMode::Sync, target_);
         file.copy_permissions(file_);
         file.sync_and_close();
-        if (const std::error_code error = platform::rename_over(temp_, file_)) throw_system_error(error, target_);
+        if (const std::error_code error = platform::rename_over(temp_, file_))
+            throw_replace_error(error, temp_, target_);
     } catch (...) {
         remove_quietly(temp_);
         committed_ = true;  // nothing left to remove

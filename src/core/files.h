@@ -1,8 +1,8 @@
 #pragma once
 
 // File-system helpers: resolved paths, folder creation, status, containment and atomic replacement.
-// Errors are FileError (MissingFileError for "not found") with the system's text, ": " and the path in the
-// platform's native form, e.g. "No such file or directory: /home/x/a.json".
+// Errors are FileError (MissingFileError for "not found") with the system's text and the path in the platform's
+// native form (with_path), e.g. "No such file or directory: /home/x/a.json", "拒绝访问。C:\x\a.json".
 
 #include "core/error.h"
 
@@ -27,6 +27,11 @@ void make_dirs(const QString& path);
 // The system's text for a C run-time errno value.
 QString system_error_text(int error_code);
 
+// An error's text followed by the file it concerns, in native form: "<text>: <path>", but a text that closes with a
+// full stop (Windows' "拒绝访问。", "Access is denied.") is not followed by a colon. A system text fetched by Qt is
+// shown without placeholders (platform::shown_system_text).
+QString with_path(const QString& system_text, const QString& path);
+
 // Throws MissingFileError for ENOENT/ENOTDIR, FileError otherwise; text: system text, ": ", native path.
 // `error_code` is a C run-time errno value.
 [[noreturn]] void throw_system_error(int error_code, const QString& path);
@@ -35,6 +40,10 @@ QString system_error_text(int error_code);
 // which takes Windows' file or path not found too). A file that another program held through every retry of a
 // replacement (Windows) gives FileError "文件正被其他程序打开，请关闭后重试：<path>".
 [[noreturn]] void throw_system_error(const std::error_code& error, const QString& path);
+
+// Throws for a failed platform::rename_over of `from` over a target the user knows as `shown`: the error names
+// `shown`, unless `from` (our temporary) is the file another program holds, which the user must then find.
+[[noreturn]] void throw_replace_error(const std::error_code& error, const QString& from, const QString& shown);
 
 // Atomic rename of `from` over an existing `to`, then fsync of the folder. Throws FileError (MissingFileError,
 // naming `from`, when `from` is missing) with the system's text; NotDurableError when only the sync failed.

@@ -38,15 +38,20 @@ public:
 
 }  // namespace
 
-std::error_code in_use_error()
+std::error_code in_use_error(bool source)
 {
     static const InUseCategory category;
-    return {1, category};
+    return {source ? 2 : 1, category};
 }
 
 bool is_in_use(const std::error_code& error)
 {
     return error.category() == in_use_error().category();
+}
+
+bool is_source_in_use(const std::error_code& error)
+{
+    return error == in_use_error(true);
 }
 
 std::error_code errno_error(int value)

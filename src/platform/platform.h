@@ -54,13 +54,19 @@ std::error_code errno_error(int value);
 // matching Win32 code).
 QString error_text(const std::error_code& error);
 
+// A system text that Qt or a library fetched, as the user should see it: on Windows without the placeholders of a
+// text made for inserts ("%1"); elsewhere as it is.
+QString shown_system_text(const QString& text);
+
 // True for "does not exist" (ENOENT, ENOTDIR; Windows also: file or path not found).
 bool is_missing(const std::error_code& error);
 
 // Another program held the file through every retry of a replacement (only Windows has such handles). The code
-// has a category of its own, so callers can say so in the program's words.
-std::error_code in_use_error();
+// has a category of its own, so callers can say so in the program's words. `source`: the file held was the one to
+// be renamed (our temporary), not the target.
+std::error_code in_use_error(bool source = false);
 bool is_in_use(const std::error_code& error);
+bool is_source_in_use(const std::error_code& error);
 
 // The same for a C run-time errno value.
 QString system_error_text(int errno_value);
@@ -139,8 +145,9 @@ std::error_code sync_file(QFile& file);
 std::error_code sync_dir(const QString& dir);
 
 // Atomic replacement of `to` by `from`; the folder is the caller's to sync. Windows: waits about a second for another
-// program's handle on either file (is_in_use() after that), clears the temporary's hidden mark, and flushes the
-// renamed file. Elsewhere rename().
+// program's handle on either file (is_in_use() after that, is_source_in_use() when it was `from`) but not when the
+// user may not delete `to` (the system's code at once), gives the temporary the target's hidden mark, and flushes
+// the renamed file. Elsewhere rename().
 std::error_code rename_over(const QString& from, const QString& to);
 
 // Rename of `from` to `to` that never replaces an existing entry (the code for "exists" then). Where the file system

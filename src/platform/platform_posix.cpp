@@ -98,6 +98,11 @@ QString error_text(const std::error_code& error)
     return QString::fromLocal8Bit(text);
 }
 
+QString shown_system_text(const QString& text)
+{
+    return text;
+}
+
 bool is_missing(const std::error_code& error)
 {
     if (error.category() != std::generic_category() && error.category() != std::system_category()) return false;

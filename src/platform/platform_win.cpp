@@ -69,6 +69,11 @@ QString error_text(const std::error_code& error)
     return QString::fromStdWString(win::error_message(error));
 }
 
+QString shown_system_text(const QString& text)
+{
+    return QString::fromStdWString(win::without_inserts(text.toStdWString()));
+}
+
 bool is_missing(const std::error_code& error)
 {
     if (error.category() == std::system_category())
@@ -176,7 +181,9 @@ std::error_code sync_dir(const QString& dir)
 std::error_code rename_over(const QString& from, const QString& to)
 {
     const DWORD error = win::replace_file(native(from), native(to));
-    return error == win::ERROR_HELD_BY_OTHER ? in_use_error() : win32(error);
+    if (error == win::ERROR_HELD_BY_OTHER || error == win::ERROR_SOURCE_HELD_BY_OTHER)
+        return in_use_error(error == win::ERROR_SOURCE_HELD_BY_OTHER);
+    return win32(error);
 }
 
 std::error_code rename_noreplace(const QString& from, const QString& to)

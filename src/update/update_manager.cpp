@@ -348,8 +348,8 @@ void UpdateManager::download_ready()
     for (qint64 done = 0; done < data.size();) {
         const qint64 n = download_file_->write(data.constData() + done, data.size() - done);
         if (n <= 0) {
-            stop_download(Stop::WriteFailed, download_file_->errorString() + u": "_s +
-                                                 QDir::toNativeSeparators(download_file_->fileName()));
+            stop_download(Stop::WriteFailed,
+                          files::with_path(download_file_->errorString(), download_file_->fileName()));
             return;
         }
         done += n;
@@ -371,7 +371,7 @@ void UpdateManager::download_done(QNetworkReply* reply)
     if (download_stop_ == Stop::None && reply->error() == QNetworkReply::NoError) {
         if (!file->flush()) {
             download_stop_ = Stop::WriteFailed;
-            download_stop_text_ = file->errorString() + u": "_s + QDir::toNativeSeparators(part_path);
+            download_stop_text_ = files::with_path(file->errorString(), part_path);
         } else {
             try {
                 files::sync_file(*file);
@@ -442,7 +442,7 @@ void UpdateManager::verify_installer(const QString& path, const Manifest& manife
     require_private(download_dir_, platform::private_dir_status(download_dir_));
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));
+    if (!file.open(QIODevice::ReadOnly)) throw FileError(files::with_path(file.errorString(), path));
     const json::Value size = manifest.value(u"size");
     const std::optional<qint64> expected = size.to_int();
     const qint64 length = file.size();
@@ -451,7 +451,7 @@ void UpdateManager::verify_installer(const QString& path, const Manifest& manife
         mismatch = size_mismatch(manifest_text(size), length);
     } else {
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&file)) throw FileError(file.errorString() + u": "_s + QDir::toNativeSeparators(path));
+        if (!hash.addData(&file)) throw FileError(files::with_path(file.errorString(), path));
         if (QString::fromLatin1(hash.result().toHex()) != manifest_text(manifest.value(u"sha256")).toLower())
             mismatch = kDigestMismatch;
     }

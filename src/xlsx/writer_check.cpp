@@ -1,6 +1,7 @@
 #include "xlsx/writer_check.h"
 
 #include "core/error.h"
+#include "core/files.h"
 #include "xlsx/package.h"
 
 #include <QDir>
@@ -127,10 +128,9 @@ void check_xml(const std::shared_ptr<Archive>& archive, const QString& part, con
 void check_written(const QString& file, const QString& shown)
 {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) throw FileError(in.errorString() + u": "_s + QDir::toNativeSeparators(shown));
+    if (!in.open(QIODevice::ReadOnly)) throw FileError(files::with_path(in.errorString(), shown));
     const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        throw FileError(in.errorString() + u": "_s + QDir::toNativeSeparators(shown));
+    if (in.error() != QFileDevice::NoError) throw FileError(files::with_path(in.errorString(), shown));
 
     const QStringList xml_parts = check_entries(data, shown);
 

@@ -21,6 +21,8 @@
 using namespace Qt::StringLiterals;
 using namespace tamsel;
 
+Q_DECLARE_METATYPE(std::error_code)
+
 namespace {
 
 void put(const QString& path, const QByteArray& data)
@@ -52,6 +54,10 @@ private slots:
     void make_dirs();
     void status();
     void system_errors();
+    void texts_with_paths_data();
+    void texts_with_paths();
+    void replace_errors_name_the_held_file_data();
+    void replace_errors_name_the_held_file();
     void is_inside_data();
     void is_inside();
     void is_inside_through_links();
@@ -210,6 +216,52 @@ void TestFiles::system_errors()
     QVERIFY_THROWS_EXCEPTION(FileError, files::read_all(root_));
     put(root_ + u"/r"_s, QByteArray("a\0b", 3));
     QCOMPARE(files::read_all(root_ + u"/r"_s), QByteArray("a\0b", 3));
+}
+
+void TestFiles::texts_with_paths_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString path = QDir::toNativeSeparators(u"/x/汇总.xlsx"_s);
+    QTest::newRow("errno text") << u"Permission denied"_s << u"Permission denied: "_s + path;
+    // Windows' texts close with a full stop; no colon follows it.
+    QTest::newRow("Chinese full stop") << u"拒绝访问。"_s << u"拒绝访问。"_s + path;
+    QTest::newRow("full stop") << u"Access is denied."_s << u"Access is denied. "_s + path;
+    QTest::newRow("full stop inside") << u"Error 5. Retry"_s << u"Error 5. Retry: "_s + path;
+    QTest::newRow("empty") << QString() << u": "_s + path;
+}
+
+void TestFiles::texts_with_paths()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(files::with_path(text, u"/x/汇总.xlsx"_s), shown);
+}
+
+void TestFiles::replace_errors_name_the_held_file_data()
+{
+    QTest::addColumn<std::error_code>("error");
+    QTest::addColumn<QString>("shown");
+    const QString held = u"文件正被其他程序打开，请关闭后重试："_s;
+    QTest::newRow("target held") << platform::in_use_error() << held + QDir::toNativeSeparators(u"/x/汇总.xlsx"_s);
+    // A scanner or a sync client holding our temporary: the user can only find it by its own name.
+    QTest::newRow("temporary held") << platform::in_use_error(true)
+                                    << held + QDir::toNativeSeparators(u"/x/.汇总.xlsx.0123.tmp"_s);
+    QTest::newRow("refused") << platform::errno_error(EACCES) << u"Permission denied: /x/汇总.xlsx"_s;
+    QTest::newRow("temporary missing") << platform::errno_error(ENOENT) << u"No such file or directory: /x/汇总.xlsx"_s;
+}
+
+void TestFiles::replace_errors_name_the_held_file()
+{
+    QFETCH(std::error_code, error);
+    QFETCH(QString, shown);
+    try {
+        files::throw_replace_error(error, u"/x/.汇总.xlsx.0123.tmp"_s, u"/x/汇总.xlsx"_s);
+    } catch (const FileError& e) {
+        QCOMPARE(e.message(), shown);
+        return;
+    }
+    QFAIL("nothing thrown");
 }
 
 void TestFiles::is_inside_data()

@@ -8,5 +8,7 @@ set(TAMSEL_WIN_LAYER_SOURCES
     ${TAMSEL_WIN_LAYER_DIR}/win_security.h ${TAMSEL_WIN_LAYER_DIR}/win_security.cpp
     ${TAMSEL_WIN_LAYER_DIR}/win_instance.h ${TAMSEL_WIN_LAYER_DIR}/win_instance.cpp
     ${TAMSEL_WIN_LAYER_DIR}/win_system.h ${TAMSEL_WIN_LAYER_DIR}/win_system.cpp)
+# The Win32 calls the file functions go through; the test program links a recorder in their place.
+set(TAMSEL_WIN_LAYER_CALLS ${TAMSEL_WIN_LAYER_DIR}/win_calls.h ${TAMSEL_WIN_LAYER_DIR}/win_calls.cpp)
 set(TAMSEL_WIN_LAYER_LIBS advapi32 shell32 ole32)
 set(TAMSEL_WIN_LAYER_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)

@@ -5,13 +5,35 @@
 
 namespace tamsel::win {
 
+// Drops the insert sequences ("%1" to "%99", with a "!format!" if any) of a text fetched without its arguments, with
+// the blanks before them: "Insert disk for drive %1." reads "Insert disk for drive." then.
+std::wstring without_inserts(const std::wstring& text)
+{
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'%' || i + 1 >= text.size() || text[i + 1] < L'1' || text[i + 1] > L'9') {
+            out += text[i];
+            continue;
+        }
+        i += 1;
+        if (i + 1 < text.size() && text[i + 1] >= L'0' && text[i + 1] <= L'9') ++i;
+        if (i + 1 < text.size() && text[i + 1] == L'!') {
+            const size_t end = text.find(L'!', i + 2);
+            if (end != std::wstring::npos) i = end;
+        }
+        while (!out.empty() && (out.back() == L' ' || out.back() == L'\u00A0')) out.pop_back();
+    }
+    return out;
+}
+
 std::wstring message(DWORD code)
 {
     wchar_t* buffer = nullptr;
+    // Without its arguments: a text with inserts ("%1") is fetched as it stands, not refused.
     const DWORD n =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n > 0 && buffer ? std::wstring(buffer, n) : std::wstring();
+    std::wstring text = n > 0 && buffer ? without_inserts(std::wstring(buffer, n)) : std::wstring();
     LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
     if (text.empty()) text = L"Windows error " + std::to_wstring(code);

@@ -14,10 +14,15 @@ namespace tamsel::win {
 // Bit 29 marks codes defined by an application; no system code has it. Our own outcome: the file is held open by
 // another program (a sharing or lock violation that outlasted the retries).
 inline constexpr DWORD ERROR_HELD_BY_OTHER = (DWORD{1} << 29) | 1;
+// The same for the file to be renamed over it (our temporary, held by a scanner or a sync client).
+inline constexpr DWORD ERROR_SOURCE_HELD_BY_OTHER = (DWORD{1} << 29) | 2;
 
-// The system's text for a Win32 code in the user's language, without the trailing line break; "Windows error N"
-// when the system has none.
+// The system's text for a Win32 code in the user's language, without the trailing line break and without the
+// placeholders of a text made for inserts; "Windows error N" when the system has none.
 std::wstring message(DWORD code);
+
+// A system text fetched without its arguments (as Qt fetches its own) without the insert placeholders ("%1").
+std::wstring without_inserts(const std::wstring& text);
 
 // The Win32 code that says the same as a C run-time errno value (ENOSPC: ERROR_DISK_FULL), 0 when none does.
 DWORD win32_from_errno(int error);

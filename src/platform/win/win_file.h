@@ -89,14 +89,17 @@ DWORD flush_folder(const std::wstring& folder);
 using RetryWait = std::function<bool(int attempt)>;
 bool wait_a_little(int attempt);
 
-// True for the failures that another program's open handle causes: sharing and lock violations, and a denied access
-// on `target` when it is an existing file that may be written (not read-only, not a folder).
-bool held_by_other(DWORD error, const std::wstring& target);
+// True for the failures that waiting may mend: sharing and lock violations, a mapped file, and a denied access on
+// `file` while its deletion is pending or while another program's handle stops the replacement. False for a denial
+// that stays when the file is opened for deletion with every sharing allowed (the user may not delete it: another
+// account's file on a shared folder), and for a read-only file, a folder or a link in its place.
+bool held_by_other(DWORD error, const std::wstring& file);
 
-// Replaces `to` with `from` in one step: opens `from`, clears its hidden mark, renames it over `to` and flushes the
-// file (flush_folder() then makes the new name last). While another program holds either file the rename is tried
-// again (`wait`); when it stays held the result is ERROR_HELD_BY_OTHER. On failure `to` is untouched and `from` is
-// still there.
+// Replaces `to` with `from` in one step: opens `from`, gives it the hidden mark of `to` (none, unless the user hid
+// it), renames it over `to` and flushes the file (flush_folder() then makes the new name last). While another
+// program holds either file the rename is tried again (`wait`); when it stays held the result is ERROR_HELD_BY_OTHER
+// (`to`) or ERROR_SOURCE_HELD_BY_OTHER (`from`). Any other failure, a refusal included, is returned at once as the
+// system's code. On failure `to` is untouched and `from` is still there, as hidden as it was.
 DWORD replace_file(const std::wstring& from, const std::wstring& to, const RetryWait& wait = wait_a_little);
 
 // Flushes an existing file by name (opened for writing with every sharing allowed).

@@ -49,6 +49,46 @@ TEST_CASE("errors: Win32 codes by the system's text, without the line end")
                from_utf8(std::make_error_code(std::io_errc::stream).message()));
 }
 
+TEST_CASE("errors: a text made for inserts is shown without its placeholders, in the system's words")
+{
+    // Fetched without arguments such a text is refused unless its inserts are ignored; shown as fetched, it would
+    // read "Insert disk for drive %1.".
+    int seen = 0;
+    for (const DWORD code : {DWORD{ERROR_WRONG_DISK}, DWORD{ERROR_DISK_CHANGE}, DWORD{ERROR_MR_MID_NOT_FOUND}}) {
+        wchar_t* buffer = nullptr;
+        const DWORD n =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        const std::wstring raw = n > 0 && buffer ? std::wstring(buffer, n) : std::wstring();
+        LocalFree(buffer);
+        size_t insert = raw.find(L'%');
+        while (insert != std::wstring::npos &&
+               (insert + 1 >= raw.size() || raw[insert + 1] < L'1' || raw[insert + 1] > L'9'))
+            insert = raw.find(L'%', insert + 1);
+        if (insert == std::wstring::npos) continue;
+        ++seen;
+        const std::wstring text = message(code);
+        std::printf("      (%lu: %s)\n", static_cast<unsigned long>(code), to_utf8(text).c_str());
+        CHECK(text.find(L'%') == std::wstring::npos);
+        std::wstring words = raw.substr(0, insert);
+        while (!words.empty() && words.back() == L' ') words.pop_back();
+        CHECK(!words.empty());
+        CHECK_TEXT(text.substr(0, words.size()), words);
+    }
+    CHECK(seen > 0);
+    // Texts Qt fetches the same way.
+    struct Row {
+        const wchar_t* in;
+        const wchar_t* out;
+    };
+    for (const Row& row : {Row{L"请将磁盘插入驱动器 %1。", L"请将磁盘插入驱动器。"},
+                           Row{L"驱动器中的磁盘不正确。请将 %2 (卷序列号: %3) 插入驱动器 %1。",
+                               L"驱动器中的磁盘不正确。请将 (卷序列号:) 插入驱动器。"},
+                           Row{L"Ordinal %12!d! for %1!s!.", L"Ordinal for."}, Row{L"100% done", L"100% done"},
+                           Row{L"%0 and 50%", L"%0 and 50%"}})
+        CHECK_TEXT(without_inserts(row.in), row.out);
+}
+
 TEST_CASE("errors: std::filesystem errors of this build, each by its category")
 {
     // A file in the way of a folder: the run-time reports it in whichever category it chose; the text must be the

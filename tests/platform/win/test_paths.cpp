@@ -2,6 +2,7 @@
 
 #include "check.h"
 #include "fixture.h"
+#include "recorder.h"
 
 #include "platform/win/win_file.h"
 #include "platform/win/win_path.h"
@@ -41,7 +42,7 @@ TEST_CASE("paths: the folder of a path")
     CHECK_TEXT(parent_of(L"b.txt"), L".");
 }
 
-TEST_CASE("paths: files far beyond MAX_PATH, Chinese names, through every call of the layer")
+TEST_CASE("paths: files far beyond MAX_PATH, Chinese names, reach every call of the layer in extended form")
 {
     // The archive's folders reach root + 144 characters and its names 153; an export's temporary is 18 longer than
     // its target.
@@ -55,6 +56,8 @@ TEST_CASE("paths: files far beyond MAX_PATH, Chinese names, through every call o
     const std::wstring target = dir + L"\\" + name;
     const std::wstring temp = dir + L"\\." + name + L".0123456789ab.tmp";
     CHECK(target.size() > MAX_PATH && temp.size() > target.size());
+    // Wine holds no path to MAX_PATH; Windows without the long-path policy holds every name not in extended form.
+    wintest::Recorder recorder;
     Handle file;
     CHECK_EQ(open_file(temp, Disposition::CreateNew, Sharing::All, true, file), DWORD{0});
     CHECK_EQ(write_all(file.get(), "new", 3), DWORD{0});
@@ -66,4 +69,18 @@ TEST_CASE("paths: files far beyond MAX_PATH, Chinese names, through every call o
     CHECK_EQ(flush_file(target), DWORD{0});
     CHECK_EQ(delete_file(target), DWORD{0});
     CHECK(!wintest::exists(extended(target)));
+    int names = 0;
+    for (const wintest::Call& call : recorder.calls()) {
+        for (const std::wstring& name :
+             {call.kind == wintest::Call::Kind::CreateFile || call.kind == wintest::Call::Kind::Attributes
+                  ? call.path
+                  : std::wstring(),
+              call.rename_to}) {
+            if (name.empty()) continue;
+            ++names;
+            if (name.rfind(L"\\\\?\\", 0) != 0)
+                wintest::fail(__FILE__, __LINE__, "not extended: " + wintest::narrow(name));
+        }
+    }
+    CHECK(names >= 6);
 }
