@@ -1,6 +1,7 @@
 #include "fluent/views.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -37,7 +38,10 @@ public:
     {
         // A cell being edited is a field of the page like any other.
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        setWheelNeedsFocus(editor);
+        if (qobject_cast<QComboBox*>(editor))
+            passWheel(editor);
+        else
+            setWheelNeedsFocus(editor);
         passFileDrops(editor);
         return editor;
     }
@@ -55,10 +59,7 @@ public:
             QStyleOptionViewItem item(option);
             initStyleOption(&item, index);
             if (isCut(item)) {
-                QString tip = Qt::convertFromPlainText(item.text, Qt::WhiteSpaceNormal);
-                const QString own = index.data(Qt::ToolTipRole).toString();
-                if (!own.isEmpty())
-                    tip += Qt::mightBeRichText(own) ? own : Qt::convertFromPlainText(own, Qt::WhiteSpaceNormal);
+                const QString tip = wholeTextTip(item.text, index.data(Qt::ToolTipRole).toString());
                 QToolTip::showText(event->globalPos(), tip, view, option.rect);
                 return true;
             }
@@ -160,6 +161,18 @@ void set_border_visible(QTableView* table, bool visible)
 }
 
 }  // namespace
+
+QString wholeTextTip(const QString& text, const QString& own)
+{
+    QString tip = Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    if (!own.isEmpty()) tip += Qt::mightBeRichText(own) ? own : Qt::convertFromPlainText(own, Qt::WhiteSpaceNormal);
+    return tip;
+}
+
+QStyledItemDelegate* newListDelegate(QObject* parent)
+{
+    return new ItemDelegate(parent, false);
+}
 
 int selectedCurrentRow(const QAbstractItemView* view)
 {
