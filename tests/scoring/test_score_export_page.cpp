@@ -244,6 +244,62 @@ private slots:
         QCOMPARE(title_of(path), u"Veskard三项竞赛"_s + week + u"汇总表（9.15）"_s);
     }
 
+    // A name without a suffix of its own gets ".xlsx" after its closing dots (Windows drops a closing dot, and the
+    // file would have no type); a workbook of that name already there is replaced only when the user agrees.
+    void summary_file_names_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("existing");  // a workbook of the written name is there, and the user declines
+        for (const QString& command : {u"week"_s, u"month"_s}) {
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s, %s", qPrintable(command), name);
+            };
+            row("closing dot") << command << u"结果."_s << u"结果.xlsx"_s << false;
+            row("closing dots") << command << u"结果..."_s << u"结果.xlsx"_s << false;
+            row("no suffix") << command << u"结果"_s << u"结果.xlsx"_s << false;
+            row("xlsx") << command << u"结果.xlsx"_s << u"结果.xlsx"_s << false;
+            row("other suffix kept") << command << u"结果.bak"_s << u"结果.bak"_s << false;
+            row("closing dot over a workbook, declined") << command << u"结果."_s << u"结果.xlsx"_s << true;
+        }
+    }
+    void summary_file_names()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(bool, existing);
+        Fixture f;
+        const QString path = f.target(written);
+        if (existing) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's own workbook") > 0);
+        }
+        f.owner.fake_ui.file_name_answers.enqueue(f.target(chosen));
+        f.owner.fake_ui.confirm_answers.enqueue(false);
+        if (command == u"week") {
+            f.page->filter_week->setCurrentText(u"第2周"_s);
+            export_week(*f.page, kTemplate);
+        } else {
+            f.page->export_month->setText(u"2026-09"_s);
+            f.page->excluded_weeks->clear();
+            export_month_summary(*f.page, kTemplate);
+        }
+        QCOMPARE(f.owner.fake_ui.of(u"confirm"_s).size(), existing ? 1 : 0);
+        if (existing) {
+            QCOMPARE(f.owner.fake_ui.of(u"confirm"_s)[0].content, written + u" 已存在。\n要替换它吗？"_s);
+            QVERIFY(f.owner.notices.empty());
+            QCOMPARE(test::read_file(path), QByteArray("the user's own workbook"));
+            return;
+        }
+        QCOMPARE(f.owner.notices.size(), size_t(1));
+        QVERIFY2(!f.owner.notices.back().error, qPrintable(f.owner.notices.back().message));
+        QVERIFY(f.owner.notices.back().message.endsWith(path));
+        QVERIFY(!title_of(path).isEmpty());
+        QVERIFY(chosen == written || !QFileInfo::exists(f.target(chosen)));
+    }
+
 #ifdef Q_OS_UNIX
     // A write that fails part-way over an existing summary: the limit below the finished workbook fails the
     // workbook's own write; the limit above it but below its largest part fails only the library's temporary
