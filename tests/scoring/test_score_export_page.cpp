@@ -3,6 +3,7 @@
 
 #include "fake_owner.h"
 
+#include "../support/fs_shim.h"
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
 #include "../support/unsynced.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
@@ -393,6 +395,50 @@ private slots:
         }
     }
 #endif
+
+    // The library can fail its write with no system error code: here its writes into our temporary fail with errno
+    // left 0. With room on the disk that is the library's own failure; on a disk too full for the workbook (a
+    // file-size limit stands in) the room check gives the system's error for the full disk, naming the chosen file.
+    void library_failure_without_a_system_error_data()
+    {
+        QTest::addColumn<qint64>("limit");  // on file sizes; 0: none
+        QTest::newRow("room enough") << qint64(0);
+        QTest::newRow("disk full") << qint64(64 << 10);
+    }
+    void library_failure_without_a_system_error()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+        QFETCH(qint64, limit);
+        Fixture f;
+        f.page->filter_week->setCurrentText(u"第2周"_s);
+        QVERIFY(QDir(f.owner.home.path()).mkpath(u"out"_s));
+        const QString target = f.target(u"out/汇总.xlsx"_s);
+        // Our temporary beside the target ends in ".tmp"; the library's own are named "tmp.<random>".
+        const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+        const QByteArray rule = "write:" + QFile::encodeName(folder) + "/.:0";
+        if (!test::set_fs_failures(rule.constData()))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        const auto clear = qScopeGuard([] { test::set_fs_failures(""); });
+        f.owner.fake_ui.file_name_answers.enqueue(target);
+        const auto run = [&] {
+            export_week(*f.page, kTemplate);
+            QString out;
+            for (const Notice& n : f.owner.notices) out += n.title + u'|' + n.message;
+            return out;
+        };
+        const QString shown = limit > 0 ? test::with_file_size_limit(limit, run) : run();
+        const QString named = QDir::toNativeSeparators(target);
+        if (limit > 0) {
+            QCOMPARE(shown, u"导出失败|"_s + files::system_error_text(EFBIG) + u": "_s + named);
+        } else {
+            QVERIFY2(shown.startsWith(u"导出失败|无法写入工作簿："_s + named), qPrintable(shown));
+        }
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(others(QFileInfo(target).absolutePath(), QString()), QStringList());
+#endif
+    }
 
     // The workbook replaced the old summary but its folder could not be synced: the export is reported done, in an
     // error bar whose text says it may not survive a power cut and names the chosen file; the file is the new,
