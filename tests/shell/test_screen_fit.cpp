@@ -315,19 +315,23 @@ private slots:
                                 QString::number(table->columnWidth(c))));
     }
 
-    // Three notches of the wheel over a form's untouched drop-downs scroll the page and choose nothing.
+    // Three notches of the wheel over a form's drop-downs scroll the page and choose nothing: untouched ones, and
+    // one the user has just chosen from with the mouse, which has the focus.
     void wheel_over_form_drop_downs_scrolls_the_page_data()
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("choice");
-        QTest::newRow("competition import, data source") << u"competitionArchive"_s << u"请选择数据来源"_s;
-        QTest::newRow("to-do, quadrant") << u"todoManager"_s << u"紧急且重要"_s;
+        QTest::addColumn<bool>("picked");  // `choice` was just picked, and the pick left the focus there
+        QTest::newRow("competition import, data source") << u"competitionArchive"_s << u"请选择数据来源"_s << false;
+        QTest::newRow("to-do, quadrant") << u"todoManager"_s << u"紧急且重要"_s << false;
+        QTest::newRow("attendance import, area just picked") << u"attendanceArchive"_s << u"3号楼"_s << true;
     }
 
     void wheel_over_form_drop_downs_scrolls_the_page()
     {
         QFETCH(QString, route);
         QFETCH(QString, choice);
+        QFETCH(bool, picked);
         QTemporaryDir home;
         Window window(home.path());
         window.show();
@@ -337,8 +341,15 @@ private slots:
         settle();
         QComboBox* box = nullptr;
         for (QComboBox* candidate : area->findChildren<QComboBox*>())
-            if (candidate->currentText() == choice && candidate->isEnabled()) box = candidate;
+            if ((picked ? candidate->findText(choice) >= 0 : candidate->currentText() == choice) &&
+                candidate->isEnabled())
+                box = candidate;
         QVERIFY(box);
+        if (picked) {
+            box->setCurrentText(choice);
+            box->setFocus(Qt::MouseFocusReason);
+            QVERIFY(box->hasFocus());
+        }
         if (area->verticalScrollBar()->maximum() == 0) QSKIP("the whole page fits this screen");
         area->verticalScrollBar()->setValue(0);
         area->ensureWidgetVisible(box);
