@@ -58,7 +58,7 @@ public:
         if (event && view && event->type() == QEvent::ToolTip && index.isValid()) {
             QStyleOptionViewItem item(option);
             initStyleOption(&item, index);
-            if (isCut(item)) {
+            if (isCut(item, view)) {
                 const QString tip = wholeTextTip(item.text, index.data(Qt::ToolTipRole).toString());
                 QToolTip::showText(event->globalPos(), tip, view, option.rect);
                 return true;
@@ -100,13 +100,14 @@ protected:
     }
 
 private:
-    // The text is wider than the room its cell gives it (the style draws it elided).
-    static bool isCut(const QStyleOptionViewItem& item)
+    // The text is wider than the room its cell gives it (the style draws it elided), or runs past the edge of the
+    // view (a drop-down's list as wide as the screen, its longest entry wider still).
+    static bool isCut(const QStyleOptionViewItem& item, const QAbstractItemView* view)
     {
         if (!(item.features & QStyleOptionViewItem::HasDisplay) || item.text.isEmpty()) return false;
         const QWidget* widget = item.widget;
         const QStyle* style = widget ? widget->style() : QApplication::style();
-        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget) & view->viewport()->rect();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         QString text = item.text;
         text.replace(u'\n', QChar::LineSeparator);

@@ -263,6 +263,15 @@ private slots:
         const QRect screen = box->screen()->availableGeometry();
         QVERIFY2(popup->width() > box->width() + 8 * glyph, qPrintable(QString::number(popup->width())));
         QVERIFY(screen.contains(popup->geometry()));
+        // An entry wider than the screen shows whole in its tooltip there.
+        QAbstractItemView* list = box->view();
+        const QModelIndex entry = list->model()->index(2, 0);
+        const QPoint row(list->viewport()->width() / 2, list->visualRect(entry).center().y());
+        QHelpEvent overRow(QEvent::ToolTip, row, list->viewport()->mapToGlobal(row));
+        QCoreApplication::sendEvent(list->viewport(), &overRow);
+        const QString rowTip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        QVERIFY2(rowTip.contains(QString(137, QChar(0x68C0))), qPrintable(rowTip));
         box->hidePopup();
     }
 
