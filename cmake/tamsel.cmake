@@ -1,4 +1,4 @@
-# tamsel_add_test(NAME name SOURCES a.cpp ... LIBS lib ...)
+# tamsel_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [TIMEOUT seconds])
 # One Qt Test executable, run offscreen by CTest with a private temporary home.
 function(tamsel_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -10,12 +10,19 @@ function(tamsel_add_test)
         TAMSEL_ASSETS_DIR="${TAMSEL_ASSETS_DIR}"
         TAMSEL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 300)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+    tamsel_test_limits(${T_NAME} "${T_TIMEOUT}")
+endfunction()
+
+# Every test runs under a time limit, so one that hangs (a FIFO opened without care blocks forever) fails alone
+# instead of holding up the whole run; generous for a 2-core CI machine. Tests added with add_test call this too.
+set(TAMSEL_TEST_TIMEOUT 120)
+function(tamsel_test_limits test)
+    set(limit ${TAMSEL_TEST_TIMEOUT})
+    if(ARGC GREATER 1 AND ARGV1)
+        set(limit ${ARGV1})
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES
-        TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${limit})
 endfunction()
 
 # tamsel_add_bench(NAME name SOURCES a.cpp ... LIBS lib ...): built, never run by CTest.

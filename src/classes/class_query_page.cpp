@@ -306,21 +306,10 @@ void ClassQueryPage::export_result()
     const QString chosen = ui_.save_file_name(this, u"导出当前查询结果"_s, QDir::toNativeSeparators(default_path),
                                               u"Excel 工作簿 (*.xlsx)"_s, u"xlsx"_s);
     if (chosen.isEmpty()) return;
-    QString path = chosen;
+    QString path = with_suffix(chosen, u".xlsx"_s);
     const QString suffix = file_suffix(QFileInfo(path).fileName());
-    if (suffix.isEmpty()) {
-        // "结果." has no suffix either: its closing dots go, so the name does not get a doubled one.
-        while (path.endsWith(u'.') && !QFileInfo(path.chopped(1)).fileName().isEmpty()) path.chop(1);
-        path += u".xlsx"_s;
-    } else if (suffix.toLower() != u".xlsx"_s) {
-        path = path.chopped(suffix.size()) + u".xlsx"_s;
-    }
-    // The dialog asked about the name as chosen; another file of the name written is replaced only when the user
-    // agrees to that as well.
-    if (path != chosen && QFileInfo::exists(path) &&
-        !ui_.confirm(this, u"确认另存为"_s, QFileInfo(path).fileName() + u" 已存在。\n要替换它吗？"_s, u"替换"_s,
-                     u"取消"_s))
-        return;
+    if (suffix.toLower() != u".xlsx"_s) path = path.chopped(suffix.size()) + u".xlsx"_s;
+    if (!may_write_as(ui_, this, chosen, path)) return;
 
     QString warning;  // written, but perhaps not lasting
     const bool saved = guarded(this, u"导出失败"_s, 6000, [&] {

@@ -11,15 +11,17 @@ namespace fluent {
 namespace {
 
 // Owned by the widget it watches.
-class WheelNeedsFocus final : public QObject {
+class WheelFilter final : public QObject {
     Q_OBJECT
 public:
-    explicit WheelNeedsFocus(QWidget* widget) : QObject(widget), widget_(widget) {}
+    WheelFilter(QWidget* widget, bool focused_takes) : QObject(widget), widget_(widget), focused_takes_(focused_takes)
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // An ignored wheel event travels on to the parents: the scroll area under the widget scrolls.
-        if (watched == widget_ && event->type() == QEvent::Wheel && !widget_->hasFocus()) {
+        if (watched == widget_ && event->type() == QEvent::Wheel && !(focused_takes_ && widget_->hasFocus())) {
             event->ignore();
             return true;
         }
@@ -28,7 +30,16 @@ public:
 
 private:
     QWidget* widget_;
+    bool focused_takes_;
 };
+
+void filter_wheel(QWidget* widget, bool focused_takes)
+{
+    if (!widget || widget->findChild<WheelFilter*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    // A widget with wheel focus would take the focus from the very wheel event it is to let pass.
+    if ((widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+    widget->installEventFilter(new WheelFilter(widget, focused_takes));
+}
 
 // Owned by the widget it was made for; may also watch that widget's viewport.
 class FileDropPass final : public QObject {
@@ -58,10 +69,12 @@ public:
 
 void setWheelNeedsFocus(QWidget* widget)
 {
-    if (!widget || widget->findChild<WheelNeedsFocus*>(QString(), Qt::FindDirectChildrenOnly)) return;
-    // A widget with wheel focus would take the focus from the very wheel event it is to let pass.
-    if ((widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
-    widget->installEventFilter(new WheelNeedsFocus(widget));
+    filter_wheel(widget, true);
+}
+
+void passWheel(QWidget* widget)
+{
+    filter_wheel(widget, false);
 }
 
 void passFileDrops(QWidget* widget)

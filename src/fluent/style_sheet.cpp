@@ -90,6 +90,8 @@ fluent--ComboBox {
 fluent--ComboBox:hover { background-color: @ctrlHover; }
 fluent--ComboBox:on { background-color: @ctrlPressed; }
 fluent--ComboBox:disabled { color: @textDisabled; background-color: @ctrlDisabled; border: 1px solid @ctrlBorder; }
+/* The keyboard's focus stroke; the padding shrinks by the wider border so the text stays put. */
+fluent--ComboBox[keyFocus="true"] { border: 2px solid @text; padding: 4px 29px 4px 10px; }
 fluent--ComboBox::drop-down {
     subcontrol-origin: padding; subcontrol-position: center right; width: 30px; border: none; background: transparent;
 }

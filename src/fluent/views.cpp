@@ -1,6 +1,7 @@
 #include "fluent/views.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -37,7 +38,10 @@ public:
     {
         // A cell being edited is a field of the page like any other.
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        setWheelNeedsFocus(editor);
+        if (qobject_cast<QComboBox*>(editor))
+            passWheel(editor);
+        else
+            setWheelNeedsFocus(editor);
         passFileDrops(editor);
         return editor;
     }
@@ -54,11 +58,8 @@ public:
         if (event && view && event->type() == QEvent::ToolTip && index.isValid()) {
             QStyleOptionViewItem item(option);
             initStyleOption(&item, index);
-            if (isCut(item)) {
-                QString tip = Qt::convertFromPlainText(item.text, Qt::WhiteSpaceNormal);
-                const QString own = index.data(Qt::ToolTipRole).toString();
-                if (!own.isEmpty())
-                    tip += Qt::mightBeRichText(own) ? own : Qt::convertFromPlainText(own, Qt::WhiteSpaceNormal);
+            if (isCut(item, view)) {
+                const QString tip = wholeTextTip(item.text, index.data(Qt::ToolTipRole).toString());
                 QToolTip::showText(event->globalPos(), tip, view, option.rect);
                 return true;
             }
@@ -99,13 +100,14 @@ protected:
     }
 
 private:
-    // The text is wider than the room its cell gives it (the style draws it elided).
-    static bool isCut(const QStyleOptionViewItem& item)
+    // The text is wider than the room its cell gives it (the style draws it elided), or runs past the edge of the
+    // view (a drop-down's list as wide as the screen, its longest entry wider still).
+    static bool isCut(const QStyleOptionViewItem& item, const QAbstractItemView* view)
     {
         if (!(item.features & QStyleOptionViewItem::HasDisplay) || item.text.isEmpty()) return false;
         const QWidget* widget = item.widget;
         const QStyle* style = widget ? widget->style() : QApplication::style();
-        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget) & view->viewport()->rect();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         QString text = item.text;
         text.replace(u'\n', QChar::LineSeparator);
@@ -160,6 +162,18 @@ void set_border_visible(QTableView* table, bool visible)
 }
 
 }  // namespace
+
+QString wholeTextTip(const QString& text, const QString& own)
+{
+    QString tip = Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    if (!own.isEmpty()) tip += Qt::mightBeRichText(own) ? own : Qt::convertFromPlainText(own, Qt::WhiteSpaceNormal);
+    return tip;
+}
+
+QStyledItemDelegate* newListDelegate(QObject* parent)
+{
+    return new ItemDelegate(parent, false);
+}
 
 int selectedCurrentRow(const QAbstractItemView* view)
 {

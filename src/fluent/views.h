@@ -8,7 +8,16 @@
 #include <QTableView>
 #include <QTableWidget>
 
+class QStyledItemDelegate;
+
 namespace fluent {
+
+// The rows of this layer's lists, for a list another widget holds (a drop-down's): a cut text shows whole in its
+// tooltip.
+QStyledItemDelegate* newListDelegate(QObject* parent);
+
+// The tooltip of a text cut to its room: the whole text, escaped, above the widget's own tooltip `own` if any.
+QString wholeTextTip(const QString& text, const QString& own);
 
 // The view's current row when that row is selected, else -1. A click followed by a Ctrl-click leaves a current row
 // that is not highlighted; commands that act on "the selected row" must not take it.

@@ -3,8 +3,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include "core/text.h"
 #include "fluent/button.h"
 #include "fluent/message_box.h"
 
@@ -18,6 +20,23 @@ QString desktop_folder()
 QString desktop_file(const QString& name)
 {
     return QDir::toNativeSeparators(QDir(desktop_folder()).filePath(name));
+}
+
+QString with_suffix(const QString& chosen, const QString& suffix)
+{
+    if (!file_suffix(QFileInfo(chosen).fileName()).isEmpty()) return chosen;
+    QString path = chosen;
+    // "结果." has no suffix either: its closing dots go, so the name does not get a doubled one.
+    while (path.endsWith(u'.') && !QFileInfo(path.chopped(1)).fileName().isEmpty()) path.chop(1);
+    return path + suffix;
+}
+
+bool may_write_as(UiPort& ui, QWidget* parent, const QString& chosen, const QString& path)
+{
+    if (path == chosen || !QFileInfo::exists(path)) return true;
+    return ui.confirm(parent, QStringLiteral("确认另存为"),
+                      QFileInfo(path).fileName() + QStringLiteral(" 已存在。\n要替换它吗？"), QStringLiteral("替换"),
+                      QStringLiteral("取消"));
 }
 
 bool DesktopUi::confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text,

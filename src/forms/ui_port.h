@@ -45,6 +45,15 @@ QString desktop_folder();
 // `name` in desktop_folder(), with the system's separators: the file a save dialog proposes.
 QString desktop_file(const QString& name);
 
+// The file an export of type `suffix` (".xlsx") is written as when the save dialog answered `chosen`: a name without
+// a suffix of its own gets `suffix`, after its closing dots go ("结果." gives "结果.xlsx", where Windows would drop
+// the dot and leave a file no program opens). Other names stay as chosen.
+QString with_suffix(const QString& chosen, const QString& suffix);
+
+// Whether an export may be written as `path` when the dialog asked about `chosen` only: the same name, nothing of
+// the name `path` yet, or the user agrees to replace it.
+bool may_write_as(UiPort& ui, QWidget* parent, const QString& chosen, const QString& path);
+
 class DesktopUi final : public UiPort {
 public:
     bool confirm(QWidget* parent, const QString& title, const QString& content, const QString& yes_text = {},

@@ -261,6 +261,10 @@ void ScorePage::build()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Narrow columns leave the note the width that is left, so the table does not scroll sideways on a 1280-wide
+    // screen; a text cut by its column shows whole in the tooltip.
+    const int widths[] = {100, 90, 80, 110, 60, 60, 80, 90};
+    for (int column = 0; column < 8; ++column) table->setColumnWidth(column, widths[column]);
     layout->addWidget(table, 1);
 
     summary = new fluent::CaptionLabel(content);

@@ -62,10 +62,12 @@ void export_week(ScorePage& page, const QString& template_file)
     const QString week = page.filter_week->currentText();
     const std::vector<ScoreRecord> records = page.store.records(week);
     // The label goes into the file name as far as a file name can hold it; the workbook keeps it as typed.
-    const QString path = owner.ui().save_file_name(
+    const QString chosen = owner.ui().save_file_name(
         owner.window_widget(), u"导出周汇总"_s,
         desktop_file(fitted_name(u"三项竞赛"_s, file_name_part(week), u"汇总表.xlsx"_s)), workbook_filter(), u"xlsx"_s);
-    if (path.isEmpty()) return;
+    if (chosen.isEmpty()) return;
+    const QString path = with_suffix(chosen, u".xlsx"_s);
+    if (!may_write_as(owner.ui(), owner.window_widget(), chosen, path)) return;
     try {
         const json::Object& data = owner.settings().data;
         export_weekly_summary(path, week, records, configured_groups(data), configured_colors(data), template_file);
@@ -91,10 +93,12 @@ void export_month_summary(ScorePage& page, const QString& template_file)
         owner.notify(u"月份无效"_s, e.message(), true);
         return;
     }
-    const QString path = owner.ui().save_file_name(owner.window_widget(), u"导出月汇总"_s,
-                                                   desktop_file(u"三项竞赛"_s + month + u"月汇总表.xlsx"_s),
-                                                   workbook_filter(), u"xlsx"_s);
-    if (path.isEmpty()) return;
+    const QString chosen = owner.ui().save_file_name(owner.window_widget(), u"导出月汇总"_s,
+                                                     desktop_file(u"三项竞赛"_s + month + u"月汇总表.xlsx"_s),
+                                                     workbook_filter(), u"xlsx"_s);
+    if (chosen.isEmpty()) return;
+    const QString path = with_suffix(chosen, u".xlsx"_s);
+    if (!may_write_as(owner.ui(), owner.window_widget(), chosen, path)) return;
     int count = 0;
     try {
         const json::Object& data = owner.settings().data;

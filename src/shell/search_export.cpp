@@ -56,6 +56,8 @@ void SearchPage::export_csv()
     if (chosen.isEmpty()) {
         return;
     }
+    const QString path = with_suffix(chosen, u".csv"_s);
+    if (!may_write_as(owner_.ui(), owner_.window_widget(), chosen, path)) return;
     try {
         QByteArray bytes = search::csv_head();
         for (const PhotoRecord& record : records_) {
@@ -63,7 +65,7 @@ void SearchPage::export_csv()
         }
         // Written beside the target under a fresh name, every write and the flush checked, and renamed over it: a
         // failed export leaves any earlier file whole and no temporary behind.
-        files::AtomicReplace target(chosen);
+        files::AtomicReplace target(path);
         target.write(bytes);
         target.commit();
     } catch (const NotDurableError& e) {
@@ -73,7 +75,7 @@ void SearchPage::export_csv()
         owner_.notify(u"导出失败"_s, search::error_text(e), true);
         return;
     }
-    owner_.notify(u"导出完成"_s, chosen);
+    owner_.notify(u"导出完成"_s, path);
 }
 
 }  // namespace tamsel

@@ -2,6 +2,7 @@
 #include "core/owned_file.h"
 #include "platform/platform.h"
 
+#include "../support/no_throw.h"
 #include "../support/size_limit.h"
 
 #include <QDir>
@@ -575,12 +576,12 @@ void TestFiles::atomic_replace_through_links()
     QVERIFY(::symlink(QFile::encodeName(QString(link).replace(u"@"_s, root_)).constData(),
                       QFile::encodeName(chosen).constData()) == 0);
     const QString before = QFile::symLinkTarget(chosen);
-    {
+    TAMSEL_NO_THROW({
         files::AtomicReplace a(chosen);
         QCOMPARE(QFileInfo(a.temp_path()).absolutePath(), QFileInfo(root_ + u'/' + written).absolutePath());
         a.write("new");
         a.commit();
-    }
+    });
     QCOMPARE(get(root_ + u'/' + written), QByteArray("new"));
     QVERIFY(QFileInfo(chosen).isSymLink());  // the link stays a link
     QCOMPARE(QFile::symLinkTarget(chosen), before);
@@ -589,7 +590,7 @@ void TestFiles::atomic_replace_through_links()
     QVERIFY(!entries(QFileInfo(root_ + u'/' + written).absolutePath()).join(u' ').contains(u".tmp"_s));
 
     // Replacing the name itself (settings, reports) replaces the link, never what it names.
-    files::write_atomic(chosen, "by name");
+    TAMSEL_NO_THROW(files::write_atomic(chosen, "by name"));
     QVERIFY(!QFileInfo(chosen).isSymLink());
     QCOMPARE(get(chosen), QByteArray("by name"));
     QCOMPARE(get(root_ + u'/' + written), QByteArray("new"));
@@ -621,20 +622,22 @@ void TestFiles::atomic_replace_keeps_permissions()
         QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(mode)) == 0);
     }
     const int expected = mode >= 0 ? mode : int(0666 & ~mask);
-    {
+    TAMSEL_NO_THROW({
         files::AtomicReplace a(target);
         QCOMPARE(mode_of(a.temp_path()), expected | 0600);  // still writable by its writer
         a.write("new");
         a.commit();
-    }
+    });
     QCOMPARE(get(target), QByteArray("new"));
     QCOMPARE(mode_of(target), expected);
     // Through a link, the linked file's permissions count.
     if (mode >= 0) {
         QVERIFY(QFile::link(target, root_ + u"/link.xlsx"_s));
-        files::AtomicReplace a(root_ + u"/link.xlsx"_s);
-        a.write("newer");
-        a.commit();
+        TAMSEL_NO_THROW({
+            files::AtomicReplace a(root_ + u"/link.xlsx"_s);
+            a.write("newer");
+            a.commit();
+        });
         QCOMPARE(mode_of(target), mode);
         QCOMPARE(get(target), QByteArray("newer"));
     }
@@ -728,11 +731,11 @@ void TestFiles::temp_names_fit()
 
     const QString target = root_ + u'/' + name;
     put(target, "old");
-    {
+    TAMSEL_NO_THROW({
         files::AtomicReplace a(target);
         a.write("new");
         a.commit();
-    }
+    });
     QCOMPARE(get(target), QByteArray("new"));
     QCOMPARE(entries(root_), QStringList{name});
 }

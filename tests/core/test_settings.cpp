@@ -4,6 +4,8 @@
 #include "core/settings.h"
 #include "core/update_config.h"
 
+#include "../support/no_throw.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -274,10 +277,12 @@ void TestSettings::migration()
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     write(dir.path() + u"/settings.json"_s, R"({"categories": )" + categories + "}");
-    Settings settings(dir.path());
-    QCOMPARE(json::write_line(settings.data.value(u"categories")), json::write_line(json::parse(expected)));
-    Settings reread(dir.path());
-    QCOMPARE(reread.data, settings.data);
+    std::optional<Settings> settings;
+    TAMSEL_NO_THROW(settings.emplace(dir.path()));
+    QCOMPARE(json::write_line(settings->data.value(u"categories")), json::write_line(json::parse(expected)));
+    std::optional<Settings> reread;
+    TAMSEL_NO_THROW(reread.emplace(dir.path()));
+    QCOMPARE(reread->data, settings->data);
 }
 
 void TestSettings::migrated_file_is_written_once()
@@ -346,8 +351,9 @@ void TestSettings::empty_categories_forms_are_accepted()
     QFETCH(QByteArray, categories);
     QTemporaryDir dir;
     write(dir.path() + u"/settings.json"_s, "{\"categories\": " + categories + "}");
-    Settings settings(dir.path());
-    QCOMPARE(json::write_line(settings.data.value(u"categories")), categories);
+    std::optional<Settings> settings;
+    TAMSEL_NO_THROW(settings.emplace(dir.path()));
+    QCOMPARE(json::write_line(settings->data.value(u"categories")), categories);
 }
 
 void TestSettings::leftover_temporary_is_removed_data()
@@ -369,15 +375,16 @@ void TestSettings::leftover_temporary_is_removed()
     const QString path = dir.path() + u"/settings.json"_s;
     if (!file.isEmpty()) write(path, file);
     write(temp, "garbage from a save that was killed");
-    Settings settings(dir.path());
+    std::optional<Settings> settings;
+    TAMSEL_NO_THROW(settings.emplace(dir.path()));
     QVERIFY(!QFileInfo::exists(temp));
     QCOMPARE(read(path) != file, rewritten);
 
     write(temp, "garbage from a save that was killed");
-    settings.data.insert(u"theme"_s, u"dark"_s);
-    settings.save();
+    settings->data.insert(u"theme"_s, u"dark"_s);
+    TAMSEL_NO_THROW(settings->save());
     QVERIFY(!QFileInfo::exists(temp));
-    QCOMPARE(read(settings.path), json::write_indented(json::Value(settings.data), NEWLINE));
+    QCOMPARE(read(settings->path), json::write_indented(json::Value(settings->data), NEWLINE));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"settings.json"_s});
 }
@@ -431,7 +438,7 @@ void TestSettings::temporary_name_taken()
     plant();
     settings.data.insert(u"theme"_s, u"dark"_s);
     if (saved) {
-        settings.save();
+        TAMSEL_NO_THROW(settings.save());
         QCOMPARE(read(settings.path), json::write_indented(json::Value(settings.data), NEWLINE));
         QVERIFY(!present(temp));
     } else {
@@ -450,7 +457,7 @@ void TestSettings::temporary_name_taken()
 
     // At the next start the same leftover goes, a folder stays.
     if (saved) plant();
-    Settings again(dir.path());
+    TAMSEL_NO_THROW(Settings again(dir.path()));
     QCOMPARE(present(temp), !saved);
     QCOMPARE(read(victim), QByteArray("another file"));
     QVERIFY(!present(absent));

@@ -1,12 +1,14 @@
-// Input goes where the user meant it: the wheel over value widgets scrolls the page unless the widget has the
-// keyboard focus, and files dropped on text fields and tables reach the window. Wheel turns and drops are
-// delivered as the window system delivers them (../support/real_input.h). And tables show what they hold: the
-// rows they ask room for, and cut texts whole in their tooltips.
+// Input goes where the user meant it: the wheel over a closed drop-down scrolls the page, over other value widgets
+// it does so unless the widget has the keyboard focus, and files dropped on text fields and tables reach the window.
+// Wheel turns and drops are delivered as the window system delivers them (../support/real_input.h). And tables show
+// what they hold: the rows they ask room for, and cut texts whole in their tooltips.
 
 #include "../support/real_input.h"
 
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -171,27 +173,32 @@ private:
 private slots:
     void initTestCase() { fluent::setTheme(fluent::Theme::LIGHT); }
 
+    // A closed drop-down never changes by the wheel, however it got the focus; a number field changes while focused.
     void wheel_over_value_widgets_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("focused");
-        QTest::addColumn<bool>("changes");  // the value moves on
-        QTest::addColumn<bool>("scrolls");  // the page scrolls
+        QTest::addColumn<QString>("focus");  // "none", "keyboard", or "pick": an entry chosen from the list by mouse
+        QTest::addColumn<bool>("changes");   // the value moves on
+        QTest::addColumn<bool>("scrolls");   // the page scrolls
         for (const char* kind : {"drop-down", "editable drop-down"}) {
-            QTest::addRow("%s, not focused", kind) << QString::fromLatin1(kind) << false << false << true;
-            QTest::addRow("%s, focused", kind) << QString::fromLatin1(kind) << true << true << false;
+            const QString name = QString::fromLatin1(kind);
+            QTest::addRow("%s, not focused", kind) << name << u"none"_s << false << true;
+            QTest::addRow("%s, focused from the keyboard", kind) << name << u"keyboard"_s << false << true;
+            QTest::addRow("%s, focused by a pick from its list", kind) << name << u"pick"_s << false << true;
         }
         // The date field opens its calendar on a click; the wheel never changes it.
-        QTest::newRow("date picker, not focused") << u"date picker"_s << false << false << true;
-        QTest::newRow("date picker, focused") << u"date picker"_s << true << false << true;
-        QTest::newRow("number in a table cell, not focused") << u"number in a table cell"_s << false << false << true;
-        QTest::newRow("number in a table cell, focused") << u"number in a table cell"_s << true << true << false;
+        QTest::newRow("date picker, not focused") << u"date picker"_s << u"none"_s << false << true;
+        QTest::newRow("date picker, focused") << u"date picker"_s << u"keyboard"_s << false << true;
+        QTest::newRow("number in a table cell, not focused")
+            << u"number in a table cell"_s << u"none"_s << false << true;
+        QTest::newRow("number in a table cell, focused")
+            << u"number in a table cell"_s << u"keyboard"_s << true << false;
     }
 
     void wheel_over_value_widgets()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, focused);
+        QFETCH(QString, focus);
         QFETCH(bool, changes);
         QFETCH(bool, scrolls);
 
@@ -200,16 +207,62 @@ private slots:
         QVERIFY(widget);
         Page page(made);
         QVERIFY(page.show());
-        if (focused) {
+        const bool focused = focus != u"none";
+        if (focus == u"keyboard") {
             widget->setFocus(Qt::TabFocusReason);
-            QVERIFY(widget->hasFocus());
+        } else if (focus == u"pick") {
+            // A click opens the list (and focuses the box, as a click does), a click on an entry takes it. The list
+            // ignores a release within a double-click's time of its opening: no such time here, so no wait.
+            const int interval = QApplication::doubleClickInterval();
+            QApplication::setDoubleClickInterval(0);
+            const auto restore = qScopeGuard([interval] { QApplication::setDoubleClickInterval(interval); });
+            auto* box = qobject_cast<QComboBox*>(widget);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 12, box->height() / 2));
+            QTRY_VERIFY(box->view()->isVisible());
+            QCoreApplication::processEvents();  // the list's zero-length block on releases runs out
+            const QRect entry = box->view()->visualRect(box->model()->index(2, 0));
+            QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {}, entry.center());
+            QTRY_VERIFY(!box->view()->isVisible());
+            QCOMPARE(box->currentText(), u"学生会"_s);
         }
+        QCOMPARE(widget->hasFocus(), focused);
         const QString before = value_of(widget);
         turn_wheel(widget, 1);
         QCOMPARE(value_of(widget) != before, changes);
         QCOMPARE(page.scrolled() > 0, scrolls);
         // The wheel does not take the focus either.
         QCOMPARE(widget->hasFocus(), focused);
+    }
+
+    // Keys still change a focused drop-down, and a plain one shows the focus stroke only when the keyboard brought
+    // the focus.
+    void keyboard_on_drop_downs()
+    {
+        auto* field = new fluent::LineEdit();
+        auto* box = qobject_cast<fluent::ComboBox*>(value_widget(u"drop-down"_s));
+        auto* host = new QWidget();
+        auto* column = new QVBoxLayout(host);
+        column->addWidget(field);
+        column->addWidget(box);
+        Page page(host);
+        QVERIFY(page.show());
+        field->setFocus(Qt::OtherFocusReason);
+        QVERIFY(field->hasFocus());
+        const QImage plain = box->grab().toImage();
+
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(box->hasFocus());
+        QVERIFY(box->grab().toImage() != plain);
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->currentText(), u"值日领导"_s);
+
+        // Focus that a click brings draws no stroke, and leaving takes the stroke away.
+        field->setFocus(Qt::OtherFocusReason);
+        box->setCurrentIndex(0);
+        QCOMPARE(box->grab().toImage(), plain);
+        box->setFocus(Qt::MouseFocusReason);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(box->grab().toImage(), plain);
     }
 
     // Three notches over an untouched drop-down on a form leave its choice alone however far the page goes.

@@ -1,13 +1,17 @@
 // Choice-list semantics the pages rely on, theme switching of registered sheets, and the icon set.
 
+#include <QAbstractItemView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "fluent/fluent.h"
@@ -178,6 +182,97 @@ private slots:
         box.addItems({QStringLiteral("卫生"), QStringLiteral("纪律")});
         QCOMPARE(box.currentIndex(), 0);
         QCOMPARE(box.text(), QStringLiteral("卫生"));
+    }
+
+    // A stored label of 151 characters neither widens the list nor the row it sits in: the list shows it cut with
+    // "…", whole (escaped) in the tooltip, and its open list is as wide as the screen allows.
+    void longEntriesDoNotWidenTheList_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("plain") << false;
+        QTest::newRow("editable") << true;
+    }
+
+    void longEntriesDoNotWidenTheList()
+    {
+        QFETCH(bool, editable);
+        const QString longest = QStringLiteral("第3周 <b>宿舍</b> ") + QString(137, QChar(0x68C0));
+        QCOMPARE(longest.size(), 151);
+        const auto make = [editable](QWidget* host, const QStringList& entries) {
+            auto* row = new QHBoxLayout(host);
+            row->addWidget(new QLabel(QStringLiteral("查看"), host));
+            ComboBox* box = editable ? new EditableComboBox(host) : new ComboBox(host);
+            box->addItems(entries);
+            row->addWidget(box);
+            row->addWidget(new PushButton(QStringLiteral("刷新"), host));
+            return box;
+        };
+        QWidget shortHost;
+        ComboBox* shortBox = make(&shortHost, {QStringLiteral("全部周次"), QStringLiteral("第1周")});
+        QWidget host;
+        ComboBox* box = make(&host, {QStringLiteral("全部周次"), QStringLiteral("第1周"), longest});
+        host.resize(640, 80);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        // At most room for 16 characters asked, 6 needed; a short list is as wide as before.
+        const int glyph = box->fontMetrics().horizontalAdvance(QChar(0x4E2D));
+        QVERIFY2(box->sizeHint().width() <= shortBox->sizeHint().width() + 16 * glyph,
+                 qPrintable(QString::number(box->sizeHint().width())));
+        QVERIFY(box->minimumSizeHint().width() <= shortBox->minimumSizeHint().width() + 6 * glyph);
+        QVERIFY2(host.layout()->minimumSize().width() <= 640,
+                 qPrintable(QString::number(host.layout()->minimumSize().width())));
+
+        box->setCurrentIndex(1);
+        QVERIFY(!box->isTextCut());
+        box->setCurrentIndex(2);
+        QVERIFY(box->isTextCut());
+        QCOMPARE(box->currentText(), longest);
+
+        // The tooltip over the field: the whole text, its markup shown as text.
+        QToolTip::hideText();
+        QWidget* under = editable ? static_cast<QWidget*>(box->lineEdit()) : box;
+        const QPoint at = under->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, under->mapToGlobal(at));
+        QCoreApplication::sendEvent(under, &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        QVERIFY2(tip.contains(QStringLiteral("第3周 &lt;b&gt;宿舍&lt;/b&gt; 检")), qPrintable(tip));
+        QVERIFY(tip.contains(QString(137, QChar(0x68C0))));
+
+        if (!editable) {
+            // The field shows the text cut with "…": it looks as the cut text itself would.
+            ComboBox cut(&host);
+            cut.setGeometry(box->geometry());
+            box->clearFocus();
+            const QImage whole = box->grab().toImage();
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            const QRect room =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            cut.addItem(box->fontMetrics().elidedText(longest, Qt::ElideRight, room.width() - 2));
+            cut.show();
+            QVERIFY(cut.currentText().endsWith(QChar(0x2026)));
+            QCOMPARE(cut.grab().toImage(), whole);
+        }
+
+        // The open list is wider than the field, within the screen.
+        box->showPopup();
+        QWidget* popup = box->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const QRect screen = box->screen()->availableGeometry();
+        QVERIFY2(popup->width() > box->width() + 8 * glyph, qPrintable(QString::number(popup->width())));
+        QVERIFY(screen.contains(popup->geometry()));
+        // An entry wider than the screen shows whole in its tooltip there.
+        QAbstractItemView* list = box->view();
+        const QModelIndex entry = list->model()->index(2, 0);
+        const QPoint row(list->viewport()->width() / 2, list->visualRect(entry).center().y());
+        QHelpEvent overRow(QEvent::ToolTip, row, list->viewport()->mapToGlobal(row));
+        QCoreApplication::sendEvent(list->viewport(), &overRow);
+        const QString rowTip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        QVERIFY2(rowTip.contains(QString(137, QChar(0x68C0))), qPrintable(rowTip));
+        box->hidePopup();
     }
 
     void labelsAreSizedBeforeTheyAreShown_data()

@@ -3,6 +3,7 @@
 
 #include "fake_owner.h"
 
+#include "../support/fs_shim.h"
 #include "../support/read_file.h"
 #include "../support/size_limit.h"
 #include "../support/unsynced.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
@@ -244,6 +246,62 @@ private slots:
         QCOMPARE(title_of(path), u"Veskard三项竞赛"_s + week + u"汇总表（9.15）"_s);
     }
 
+    // A name without a suffix of its own gets ".xlsx" after its closing dots (Windows drops a closing dot, and the
+    // file would have no type); a workbook of that name already there is replaced only when the user agrees.
+    void summary_file_names_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("existing");  // a workbook of the written name is there, and the user declines
+        for (const QString& command : {u"week"_s, u"month"_s}) {
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s, %s", qPrintable(command), name);
+            };
+            row("closing dot") << command << u"结果."_s << u"结果.xlsx"_s << false;
+            row("closing dots") << command << u"结果..."_s << u"结果.xlsx"_s << false;
+            row("no suffix") << command << u"结果"_s << u"结果.xlsx"_s << false;
+            row("xlsx") << command << u"结果.xlsx"_s << u"结果.xlsx"_s << false;
+            row("other suffix kept") << command << u"结果.bak"_s << u"结果.bak"_s << false;
+            row("closing dot over a workbook, declined") << command << u"结果."_s << u"结果.xlsx"_s << true;
+        }
+    }
+    void summary_file_names()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(bool, existing);
+        Fixture f;
+        const QString path = f.target(written);
+        if (existing) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's own workbook") > 0);
+        }
+        f.owner.fake_ui.file_name_answers.enqueue(f.target(chosen));
+        f.owner.fake_ui.confirm_answers.enqueue(false);
+        if (command == u"week") {
+            f.page->filter_week->setCurrentText(u"第2周"_s);
+            export_week(*f.page, kTemplate);
+        } else {
+            f.page->export_month->setText(u"2026-09"_s);
+            f.page->excluded_weeks->clear();
+            export_month_summary(*f.page, kTemplate);
+        }
+        QCOMPARE(f.owner.fake_ui.of(u"confirm"_s).size(), existing ? 1 : 0);
+        if (existing) {
+            QCOMPARE(f.owner.fake_ui.of(u"confirm"_s)[0].content, written + u" 已存在。\n要替换它吗？"_s);
+            QVERIFY(f.owner.notices.empty());
+            QCOMPARE(test::read_file(path), QByteArray("the user's own workbook"));
+            return;
+        }
+        QCOMPARE(f.owner.notices.size(), size_t(1));
+        QVERIFY2(!f.owner.notices.back().error, qPrintable(f.owner.notices.back().message));
+        QVERIFY(f.owner.notices.back().message.endsWith(path));
+        QVERIFY(!title_of(path).isEmpty());
+        QVERIFY(chosen == written || !QFileInfo::exists(f.target(chosen)));
+    }
+
 #ifdef Q_OS_UNIX
     // A write that fails part-way over an existing summary: the limit below the finished workbook fails the
     // workbook's own write; the limit above it but below its largest part fails only the library's temporary
@@ -337,6 +395,50 @@ private slots:
         }
     }
 #endif
+
+    // The library can fail its write with no system error code: here its writes into our temporary fail with errno
+    // left 0. With room on the disk that is the library's own failure; on a disk too full for the workbook (a
+    // file-size limit stands in) the room check gives the system's error for the full disk, naming the chosen file.
+    void library_failure_without_a_system_error_data()
+    {
+        QTest::addColumn<qint64>("limit");  // on file sizes; 0: none
+        QTest::newRow("room enough") << qint64(0);
+        QTest::newRow("disk full") << qint64(64 << 10);
+    }
+    void library_failure_without_a_system_error()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+        QFETCH(qint64, limit);
+        Fixture f;
+        f.page->filter_week->setCurrentText(u"第2周"_s);
+        QVERIFY(QDir(f.owner.home.path()).mkpath(u"out"_s));
+        const QString target = f.target(u"out/汇总.xlsx"_s);
+        // Our temporary beside the target ends in ".tmp"; the library's own are named "tmp.<random>".
+        const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+        const QByteArray rule = "write:" + QFile::encodeName(folder) + "/.:0";
+        if (!test::set_fs_failures(rule.constData()))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        const auto clear = qScopeGuard([] { test::set_fs_failures(""); });
+        f.owner.fake_ui.file_name_answers.enqueue(target);
+        const auto run = [&] {
+            export_week(*f.page, kTemplate);
+            QString out;
+            for (const Notice& n : f.owner.notices) out += n.title + u'|' + n.message;
+            return out;
+        };
+        const QString shown = limit > 0 ? test::with_file_size_limit(limit, run) : run();
+        const QString named = QDir::toNativeSeparators(target);
+        if (limit > 0) {
+            QCOMPARE(shown, u"导出失败|"_s + files::system_error_text(EFBIG) + u": "_s + named);
+        } else {
+            QVERIFY2(shown.startsWith(u"导出失败|无法写入工作簿："_s + named), qPrintable(shown));
+        }
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(others(QFileInfo(target).absolutePath(), QString()), QStringList());
+#endif
+    }
 
     // The workbook replaced the old summary but its folder could not be synced: the export is reported done, in an
     // error bar whose text says it may not survive a power cut and names the chosen file; the file is the new,

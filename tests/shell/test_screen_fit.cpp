@@ -1,8 +1,9 @@
 // Windows on a given screen: the main window, the to-do board and the camera window open within the screen's
 // available area (keeping their designed sizes where those fit), every control of every page can be scrolled
-// into view, every table shows at least eight rows, texts cut by their columns show whole in tooltips, and the
-// wheel over a form's drop-down scrolls the page. The screen comes from TAMSEL_TEST_SCREEN ("1280x720" unless
-// set), given to the offscreen platform before the application exists.
+// into view, every table shows at least eight rows, texts cut by their columns show whole in tooltips, a long
+// stored week label leaves the score page within the window, and the wheel over a form's drop-down scrolls the page.
+// The screen comes from TAMSEL_TEST_SCREEN ("1280x720" unless set), given to the offscreen platform before the
+// application exists.
 
 #include "../photo/fake_camera_port.h"
 #include "../support/real_input.h"
@@ -10,9 +11,10 @@
 #include "core/archive.h"
 #include "core/settings.h"
 #include "core/sqlite.h"
-#include "forms/window_fit.h"
 #include "fluent/fluent.h"
+#include "forms/window_fit.h"
 #include "photo/camera_dialog.h"
+#include "scoring/score_store.h"
 #include "shell/main_window.h"
 #include "todo/todo_window.h"
 
@@ -21,7 +23,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -221,8 +225,8 @@ private slots:
             tamsel::ClassIndex index(home.filePath(tamsel::CLASS_INDEX_FILE_NAME.toString()));
             tamsel::sqlite::with_connection(index.path, [&status](tamsel::sqlite::Connection& c) {
                 tamsel::sqlite::Statement row = c.prepare(u"INSERT INTO class_info VALUES (?,?,?,?,?,?,?,?)"_s);
-                const QStringList values{u"Z260101"_s, u"26级机电1班"_s, u"张老师"_s, u"A101"_s, u"45"_s,
-                                         u"30"_s,      u"6"_s,            status};
+                const QStringList values{u"Z260101"_s, u"26级机电1班"_s, u"张老师"_s, u"A101"_s,
+                                         u"45"_s,      u"30"_s,          u"6"_s,      status};
                 for (int i = 0; i < values.size(); ++i) row.bind(i + 1, values[i]);
                 while (row.step()) {
                 }
@@ -253,19 +257,81 @@ private slots:
         }
     }
 
-    // Three notches of the wheel over a form's untouched drop-downs scroll the page and choose nothing.
+    // A stored week label of 151 characters keeps the score page within the window: its buttons are on screen
+    // without scrolling sideways, and the record table's last column takes the width left, with no sideways scroll.
+    void score_page_with_a_long_week_label()
+    {
+        QTemporaryDir home;
+        const QString label = u"第3周（"_s + QString(138, u'检') + u"宿舍卫生专项检查）"_s;
+        QCOMPARE(label.size(), 151);
+        {
+            tamsel::ScoreStore store(home.filePath(tamsel::SCORE_FILE_NAME.toString()));
+            store.add({.day = u"2026-09-15"_s,
+                       .week = label,
+                       .class_code = u"Z2101"_s,
+                       .item = u"卫生优胜"_s,
+                       .direction = u"加分"_s,
+                       .points = 1,
+                       .archive_id = {},
+                       .source = u"学生会"_s,
+                       .location = u"3号楼"_s,
+                       .note = u"复核无误"_s});
+        }
+        Window window(home.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* area = qobject_cast<QScrollArea*>(window.pageOf(u"competitionScores"_s));
+        window.switchTo(area);
+        settle();
+        check_window(&window, kMain);
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        QVERIFY2(area->widget()->width() <= area->viewport()->width(),
+                 qPrintable(QString::number(area->widget()->width())));
+        for (const QString& text : {u"取消关联照片"_s, u"刷新"_s, u"导出当前周汇总 Excel"_s}) {
+            QPushButton* button = nullptr;
+            for (QPushButton* b : area->findChildren<QPushButton*>())
+                if (b->text() == text) button = b;
+            QVERIFY2(button, qPrintable(text));
+            const QRect r(button->mapTo(area->viewport(), QPoint()), button->size());
+            QVERIFY2(r.left() >= 0 && r.right() < area->viewport()->width(), qPrintable(text));
+        }
+        bool excluded_shown = false;
+        for (QLabel* l : area->findChildren<QLabel*>()) {
+            if (l->text() != u"不计入周次") continue;
+            const QRect r(l->mapTo(area->viewport(), QPoint()), l->size());
+            excluded_shown = r.left() >= 0 && r.right() < area->viewport()->width();
+        }
+        QVERIFY(excluded_shown);
+
+        // The record table: no sideways scroll, the note column wider than any other.
+        auto* table = area->findChild<QTableView*>();
+        QVERIFY(table);
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+        const int note = column_of(table, u"备注"_s);
+        QCOMPARE(note, table->model()->columnCount() - 1);
+        for (int c = 0; c < note; ++c)
+            QVERIFY2(table->columnWidth(note) >= table->columnWidth(c),
+                     qPrintable(QString::number(table->columnWidth(note)) + u" < "_s +
+                                QString::number(table->columnWidth(c))));
+    }
+
+    // Three notches of the wheel over a form's drop-downs scroll the page and choose nothing: untouched ones, and
+    // one the user has just chosen from with the mouse, which has the focus.
     void wheel_over_form_drop_downs_scrolls_the_page_data()
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("choice");
-        QTest::newRow("competition import, data source") << u"competitionArchive"_s << u"请选择数据来源"_s;
-        QTest::newRow("to-do, quadrant") << u"todoManager"_s << u"紧急且重要"_s;
+        QTest::addColumn<bool>("picked");  // `choice` was just picked, and the pick left the focus there
+        QTest::newRow("competition import, data source") << u"competitionArchive"_s << u"请选择数据来源"_s << false;
+        QTest::newRow("to-do, quadrant") << u"todoManager"_s << u"紧急且重要"_s << false;
+        QTest::newRow("attendance import, area just picked") << u"attendanceArchive"_s << u"3号楼"_s << true;
     }
 
     void wheel_over_form_drop_downs_scrolls_the_page()
     {
         QFETCH(QString, route);
         QFETCH(QString, choice);
+        QFETCH(bool, picked);
         QTemporaryDir home;
         Window window(home.path());
         window.show();
@@ -275,8 +341,15 @@ private slots:
         settle();
         QComboBox* box = nullptr;
         for (QComboBox* candidate : area->findChildren<QComboBox*>())
-            if (candidate->currentText() == choice && candidate->isEnabled()) box = candidate;
+            if ((picked ? candidate->findText(choice) >= 0 : candidate->currentText() == choice) &&
+                candidate->isEnabled())
+                box = candidate;
         QVERIFY(box);
+        if (picked) {
+            box->setCurrentText(choice);
+            box->setFocus(Qt::MouseFocusReason);
+            QVERIFY(box->hasFocus());
+        }
         if (area->verticalScrollBar()->maximum() == 0) QSKIP("the whole page fits this screen");
         area->verticalScrollBar()->setValue(0);
         area->ensureWidgetVisible(box);

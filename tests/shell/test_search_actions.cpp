@@ -89,6 +89,8 @@ private slots:
     void open_refusals();
     void open_photo_and_folder();
     void export_bytes_follow_the_list();
+    void export_file_names_data();
+    void export_file_names();
     void failed_export_keeps_the_old_file();
     void export_in_place_but_not_confirmed();
 #ifdef Q_OS_UNIX
@@ -400,6 +402,52 @@ void TestSearchActions::export_bytes_follow_the_list()
     QCOMPARE(read_file(target), head);
     QCOMPARE(owner.notices.back().title, u"导出完成"_s);
     QCOMPARE(QDir(owner.home.path()).entryList({u".out.csv*"_s}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A name without a suffix of its own gets ".csv" after its closing dots (Windows drops a closing dot, and the file
+// would have no type); a file of that name already there is replaced only when the user agrees.
+void TestSearchActions::export_file_names_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("existing");  // a file of the written name is there, and the user declines
+    QTest::newRow("closing dot") << u"结果."_s << u"结果.csv"_s << false;
+    QTest::newRow("closing dots") << u"结果..."_s << u"结果.csv"_s << false;
+    QTest::newRow("no suffix") << u"结果"_s << u"结果.csv"_s << false;
+    QTest::newRow("csv") << u"结果.csv"_s << u"结果.csv"_s << false;
+    QTest::newRow("other suffix kept") << u"结果.txt"_s << u"结果.txt"_s << false;
+    QTest::newRow("closing dot over a file, declined") << u"结果."_s << u"结果.csv"_s << true;
+}
+
+void TestSearchActions::export_file_names()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(bool, existing);
+    PagesOwner owner;
+    owner.add(u"2024-05-02"_s, u"活动照片"_s, {}, QString(), u"a.png"_s);
+    SearchPage& page = owner.build_search();
+    page.refresh_search();
+    const QString path = owner.home.filePath(written);
+    const QByteArray old = "the user's own list\r\n";
+    if (existing) QVERIFY(write_file(path, old));
+    owner.fake_ui.file_name_answers.enqueue(owner.home.filePath(chosen));
+    owner.fake_ui.confirm_answers.enqueue(false);
+    page.export_csv();
+    const QList<FakeUi::Call> questions = owner.fake_ui.of(u"confirm"_s);
+    QCOMPARE(questions.size(), existing ? 1 : 0);
+    if (existing) {
+        QCOMPARE(questions[0].title, u"确认另存为"_s);
+        QCOMPARE(questions[0].content, written + u" 已存在。\n要替换它吗？"_s);
+        QVERIFY(owner.notices.empty());
+        QCOMPARE(read_file(path), old);
+        return;
+    }
+    QCOMPARE(owner.notices.size(), 1u);
+    QCOMPARE(owner.notices[0].title, u"导出完成"_s);
+    QCOMPARE(owner.notices[0].message, path);
+    QVERIFY(read_file(path).startsWith(search::csv_head()));
+    QVERIFY(chosen == written || !QFileInfo::exists(owner.home.filePath(chosen)));
 }
 
 void TestSearchActions::failed_export_keeps_the_old_file()

@@ -69,6 +69,8 @@ private slots:
     void change_root_cancelled_or_failing();
     void change_root_succeeds();
     void change_root_saved_but_not_confirmed();
+    void update_and_theme_saved_but_not_confirmed_data();
+    void update_and_theme_saved_but_not_confirmed();
     void theme_is_applied_and_stored();
     void settings_home_opens();
 };
@@ -435,6 +437,53 @@ void TestSettingsPage::change_root_saved_but_not_confirmed()
     QCOMPARE(page.root_label->text(), chosen);
     QCOMPARE(stored(owner.settings(), u"archive_root"_s), chosen);
     QCOMPARE(on_disk(owner.settings()).value(u"archive_root").to_string(), chosen);
+#endif
+}
+
+void TestSettingsPage::update_and_theme_saved_but_not_confirmed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("update settings") << u"update settings"_s << u"更新设置已保存"_s;
+    QTest::newRow("theme") << u"theme"_s << u"设置已保存"_s;
+}
+
+// The settings file holds the change but its folder could not be synced: the change stands, on the page and in the
+// file, and the user hears, once, that it may not survive a power cut; it is not reported as a failed save.
+void TestSettingsPage::update_and_theme_saved_but_not_confirmed()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+    QFETCH(QString, change);
+    QFETCH(QString, title);
+    PagesOwner owner;
+    owner.build_search();
+    SettingsPage& page = owner.build_settings();
+    const QString address = u"https://updates.example.invalid/tamsel.json"_s;
+    if (!test::fail_folder_sync(QFileInfo(owner.settings().path).canonicalPath()))
+        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    if (change == u"theme") {
+        page.theme->setCurrentIndex(1);
+    } else {
+        page.update_url->setText(address);
+        page.auto_updates->setChecked(false);
+        QVERIFY(page.save_update_settings());
+    }
+    test::set_fs_failures("");
+    QCOMPARE(owner.notices.size(), 1u);
+    QCOMPARE(owner.notices[0].title, title);
+    QVERIFY(owner.notices[0].error);
+    QCOMPARE(owner.notices[0].message, test::not_lasting(owner.settings().path));
+    const json::Object disk = on_disk(owner.settings());
+    if (change == u"theme") {
+        QCOMPARE(fluent::theme(), fluent::Theme::DARK);
+        QCOMPARE(disk.value(u"theme").to_string(), u"dark"_s);
+    } else {
+        QCOMPARE(page.update_status->text(), u"更新设置已保存。"_s);
+        QCOMPARE(disk.value(u"update_manifest_url").to_string(), address);
+        QVERIFY(disk.value(u"auto_check_updates").is_bool() && !disk.value(u"auto_check_updates").to_bool());
+    }
 #endif
 }
 

@@ -5,7 +5,9 @@
 //                           (path: the new name), fsync (fsync and fdatasync; path: what the descriptor names now)
 //   TAMSEL_FS_FAIL=<rule>;… rule "<call>:<path part>:<errno>": the call fails with errno when its path contains the
 //                           part ("=<path>": is the path; empty: any path). Calls: create (an open that may create),
-//                           fsync-dir (fsync or fdatasync of a folder), renameat2, link.
+//                           fsync-dir (fsync or fdatasync of a folder), renameat2, link, write (fwrite to a stream
+//                           on the path). Errno 0: the call fails and leaves errno 0, as a library's own failure that
+//                           carries no system error code.
 //   TAMSEL_FS_PLANT=<path>  just before a rename to <path>, another writer makes a file there exclusively ("planted"
 //                           in the log, or "plant-refused" when the name is taken)
 // A test with the recorder preloaded sets failure rules at run time through tamsel_fs_shim_fail (fs_shim.h); those
@@ -60,7 +62,16 @@ std::string fd_path(int fd)
 std::mutex rules_lock;
 std::string rules_set;  // by tamsel_fs_shim_fail
 
-// The errno the rules give `call` on `path`; 0 when it goes ahead.
+constexpr int kNoErrno = -1;  // a rule's errno 0: fail, with errno left 0
+
+// Fails the call as `error` (from failure()) says.
+int fail(int error)
+{
+    errno = error == kNoErrno ? 0 : error;
+    return -1;
+}
+
+// The errno the rules give `call` on `path` (kNoErrno for 0); 0 when it goes ahead.
 int failure(const char* call, const std::string& path)
 {
     std::string all;
@@ -82,10 +93,30 @@ int failure(const char* call, const std::string& path)
         const size_t b = rule.rfind(':');
         if (a == std::string::npos || a == b || rule.compare(0, a, call) != 0 || a != std::strlen(call)) continue;
         const std::string part = rule.substr(a + 1, b - a - 1);
-        const bool hit = part.empty() || (part[0] == '=' ? path == part.substr(1) : path.find(part) != std::string::npos);
-        if (hit) return std::atoi(rule.c_str() + b + 1);
+        const bool hit =
+            part.empty() || (part[0] == '=' ? path == part.substr(1) : path.find(part) != std::string::npos);
+        if (hit) {
+            const int error = std::atoi(rule.c_str() + b + 1);
+            return error == 0 ? kNoErrno : error;
+        }
     }
     return 0;
+}
+
+// Some rule names `call`: a cheap test before working out the path of a frequent call.
+bool mentioned(const char* call)
+{
+    std::string all;
+    {
+        const std::lock_guard guard(rules_lock);
+        all = rules_set;
+    }
+    if (all.empty()) {
+        const char* rules = std::getenv("TAMSEL_FS_FAIL");
+        if (!rules) return false;
+        all = rules;
+    }
+    return all.find(std::string(call) + ':') != std::string::npos;
 }
 
 bool may_create(int flags)
@@ -98,10 +129,7 @@ int sync_call(const char* name, int fd)
     const std::string path = fd_path(fd);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (const int error = failure("fsync-dir", path)) {
-            errno = error;
-            return -1;
-        }
+        if (const int error = failure("fsync-dir", path)) return fail(error);
     }
     using sync_fn = int (*)(int);
     const int rc = real<sync_fn>(name)(fd);
@@ -113,10 +141,7 @@ template <typename Real>
 int open_call(Real call, const char* path, int flags, mode_t mode)
 {
     if (may_create(flags)) {
-        if (const int error = failure("create", path)) {
-            errno = error;
-            return -1;
-        }
+        if (const int error = failure("create", path)) return fail(error);
     }
     return call(path, flags, mode);
 }
@@ -164,10 +189,7 @@ int openat(int dir, const char* path, int flags, ...)
     va_end(args);
     static const openat_fn next = real<openat_fn>("openat");
     if (may_create(flags)) {
-        if (const int error = failure("create", path)) {
-            errno = error;
-            return -1;
-        }
+        if (const int error = failure("create", path)) return fail(error);
     }
     return next(dir, path, flags, mode);
 }
@@ -211,10 +233,7 @@ int rename(const char* from, const char* to)
 
 int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags)
 {
-    if (const int error = failure("renameat2", to)) {
-        errno = error;
-        return -1;
-    }
+    if (const int error = failure("renameat2", to)) return fail(error);
     using renameat2_fn = int (*)(int, const char*, int, const char*, unsigned int);
     static const renameat2_fn next = real<renameat2_fn>("renameat2");
     const int rc = next(from_dir, from, to_dir, to, flags);
@@ -224,13 +243,23 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
 
 int link(const char* from, const char* to)
 {
-    if (const int error = failure("link", to)) {
-        errno = error;
-        return -1;
-    }
+    if (const int error = failure("link", to)) return fail(error);
     using link_fn = int (*)(const char*, const char*);
     static const link_fn next = real<link_fn>("link");
     return next(from, to);
+}
+
+size_t fwrite(const void* data, size_t size, size_t count, FILE* stream)
+{
+    using fwrite_fn = size_t (*)(const void*, size_t, size_t, FILE*);
+    static const fwrite_fn next = real<fwrite_fn>("fwrite");
+    if (size > 0 && count > 0 && mentioned("write")) {
+        if (const int error = failure("write", fd_path(fileno(stream)))) {
+            fail(error);
+            return 0;
+        }
+    }
+    return next(data, size, count, stream);
 }
 
 int fsync(int fd)
