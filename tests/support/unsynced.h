@@ -21,6 +21,13 @@ inline bool fail_folder_sync(const QString& folder)
         qPrintable(QStringLiteral("fsync-dir:=") + QDir(folder).canonicalPath() + QStringLiteral(":%1").arg(EIO)));
 }
 
+// Makes every folder sync answer `error` (EINVAL, EOPNOTSUPP: a file system that cannot sync folders; EIO: a failing
+// disk); false when no recorder is preloaded.
+inline bool answer_every_folder_sync(int error)
+{
+    return set_fs_failures(qPrintable(QStringLiteral("fsync-dir::%1").arg(error)));
+}
+
 // The text of a change to `file` that was made but whose folder sync failed with EIO.
 inline QString not_lasting(const QString& file)
 {
