@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;

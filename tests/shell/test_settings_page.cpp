@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+
 using namespace Qt::StringLiterals;
 using namespace tamsel;
 using tamsel::test::PagesOwner;
@@ -69,6 +71,8 @@ private slots:
     void change_root_cancelled_or_failing();
     void change_root_succeeds();
     void change_root_saved_but_not_confirmed();
+    void change_root_over_unconfirmed_folder_syncs_data();
+    void change_root_over_unconfirmed_folder_syncs();
     void theme_is_applied_and_stored();
     void settings_home_opens();
 };
@@ -434,6 +438,47 @@ void TestSettingsPage::change_root_saved_but_not_confirmed()
     QCOMPARE(owner.archive().root, files::resolve(chosen));
     QCOMPARE(page.root_label->text(), chosen);
     QCOMPARE(stored(owner.settings(), u"archive_root"_s), chosen);
+    QCOMPARE(on_disk(owner.settings()).value(u"archive_root").to_string(), chosen);
+#endif
+}
+
+void TestSettingsPage::change_root_over_unconfirmed_folder_syncs_data()
+{
+    QTest::addColumn<int>("error");  // what every folder sync answers
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("cannot sync folders (EINVAL)") << EINVAL << false;
+    QTest::newRow("cannot sync folders (EOPNOTSUPP)") << EOPNOTSUPP << false;
+    QTest::newRow("failing disk (EIO)") << EIO << true;
+}
+
+// A new archive root is made, its index prepared and the settings saved: a file system that cannot sync folders
+// stops none of it, and a sync that fails after its change is made only adds the warning, once, to the switch.
+void TestSettingsPage::change_root_over_unconfirmed_folder_syncs()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+    QFETCH(int, error);
+    QFETCH(bool, warned);
+    PagesOwner owner;
+    owner.build_search();
+    SettingsPage& page = owner.build_settings();
+    const QString chosen = owner.home.filePath(u"新档案"_s);  // made by the switch
+    if (!test::answer_every_folder_sync(error))
+        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    owner.fake_ui.directory_answers.enqueue(chosen);
+    page.change_root();
+    test::set_fs_failures("");
+    QCOMPARE(owner.notices.size(), warned ? 1u : 0u);
+    if (warned) {
+        QCOMPARE(owner.notices[0].title, u"档案库已切换"_s);
+        QVERIFY(owner.notices[0].error);
+        QCOMPARE(owner.notices[0].message, test::not_lasting(files::resolve(chosen)));  // the first change: the root
+    }
+    QCOMPARE(owner.archive().root, files::resolve(chosen));
+    QVERIFY(QFile::exists(owner.archive().db));
+    QVERIFY(owner.archive().search().empty());
+    QCOMPARE(page.root_label->text(), chosen);
     QCOMPARE(on_disk(owner.settings()).value(u"archive_root").to_string(), chosen);
 #endif
 }
