@@ -98,6 +98,7 @@ private slots:
     void commit_syncs_the_folder_after_the_journal_data();
     void commit_syncs_the_folder_after_the_journal();
     void new_folders_last_before_the_row();
+    void failed_copy_names_the_folder_data();
     void failed_copy_names_the_folder();
     void folder_sync_refused_counts_as_done_data();
     void folder_sync_refused_counts_as_done();
@@ -189,15 +190,27 @@ void TestDurability::new_folders_last_before_the_row()
     QCOMPARE(made, expected);
 }
 
-// A copy into a folder that cannot take it names the folder, never the hidden temporary.
+void TestDurability::failed_copy_names_the_folder_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("read-only disk") << EROFS << u"FileError"_s;
+    // Another import removed the new folder, empty, when its name could not be confirmed.
+    QTest::newRow("the folder gone meanwhile") << ENOENT << u"MissingFileError"_s;
+}
+
+// A copy into a folder that cannot take it fails cleanly, naming the folder, never the hidden temporary.
 void TestDurability::failed_copy_names_the_folder()
 {
+    QFETCH(int, error);
+    QFETCH(QString, kind);
     const QString root = dir_ + u"/root"_s;
     QVERIFY(put(dir_ + u"/a.jpg"_s, "photo"));
-    const Run run = run_child({u"add"_s, root, dir_ + u"/a.jpg"_s}, u"create:.part:%1"_s.arg(EROFS));
+    const Run run = run_child({u"add"_s, root, dir_ + u"/a.jpg"_s}, u"create:.part:%1"_s.arg(error));
     const QString folder = root + u'/' + PHOTO_FOLDER;
-    QCOMPARE(run.output, u"FileError\t"_s + files::system_error_text(EROFS) + u": "_s + QDir::toNativeSeparators(folder));
+    QCOMPARE(run.output, kind + u'\t' + files::system_error_text(error) + u": "_s + QDir::toNativeSeparators(folder));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(Archive(root).search().empty());
 }
 
 void TestDurability::folder_sync_refused_counts_as_done_data()
