@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -189,11 +188,9 @@ void TestSqlite::statement_reused_after_commit()
 
 void TestSqlite::unconfirmed_commits_finish_the_operation_data()
 {
-    QTest::addColumn<int>("error");  // what every folder sync answers
-    QTest::addColumn<bool>("warned");
-    QTest::newRow("cannot sync folders (EINVAL)") << EINVAL << false;
-    QTest::newRow("cannot sync folders (EOPNOTSUPP)") << EOPNOTSUPP << false;
-    QTest::newRow("failing disk (EIO)") << EIO << true;
+#ifdef Q_OS_LINUX
+    test::add_folder_sync_answers();
+#endif
 }
 
 // Schema statements commit on their own; when the folder sync after one fails, the change stands, the operation goes

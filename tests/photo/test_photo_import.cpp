@@ -56,6 +56,15 @@ PhotoWorkflow* activity(FakeOwner& owner)
     return w;
 }
 
+// The report holds `bytes` and was opened once.
+void expect_report(FakeOwner& owner, const QString& report, const QByteArray& bytes)
+{
+    QCOMPARE(read_bytes(report), bytes);
+    const auto opened = owner.fake_ui.of(u"open_url"_s);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].url, QUrl::fromLocalFile(report));
+}
+
 // Holds the index of an archive locked so that its imports wait on it.
 struct IndexLock {
     explicit IndexLock(const QString& root) : db(QDir(root).filePath(u"档案索引.sqlite3"_s))
@@ -109,10 +118,8 @@ private slots:
         QCOMPARE(owner.archive().search().size(), size_t(1));
 
         const QString report = home.filePath(u"最近导入错误.txt"_s);
-        QCOMPARE(read_bytes(report), u"坏图1.jpg: 文件不是可读取的图片\r\nbad2.png: 文件不是可读取的图片"_s.toUtf8());
-        const auto opened = owner.fake_ui.of(u"open_url"_s);
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened[0].url, QUrl::fromLocalFile(report));
+        expect_report(owner, report, u"坏图1.jpg: 文件不是可读取的图片\r\nbad2.png: 文件不是可读取的图片"_s.toUtf8());
+        if (QTest::currentTestFailed()) return;
 
         QCOMPARE(owner.notices.size(), size_t(1));
         QCOMPARE(owner.notices[0].title, u"归档完成"_s);
@@ -220,10 +227,8 @@ private slots:
         for (const auto& r : records) QCOMPARE(owner.archive().file_status(r.path), tamsel::STATUS_OK.toString());
 
         const QString failed = with_failure ? u"bad.jpg: 文件不是可读取的图片\r\n"_s : QString();
-        QCOMPARE(read_bytes(report), (failed + u"b.png: "_s + text + u"\r\nc.png: "_s + text).toUtf8());
-        const auto opened = owner.fake_ui.of(u"open_url"_s);
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened[0].url, QUrl::fromLocalFile(report));
+        expect_report(owner, report, (failed + u"b.png: "_s + text + u"\r\nc.png: "_s + text).toUtf8());
+        if (QTest::currentTestFailed()) return;
 
         QCOMPARE(owner.notices.size(), size_t(2));
         QCOMPARE(owner.notices[1].title, u"归档完成"_s);

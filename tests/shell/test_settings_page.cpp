@@ -15,8 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <cerrno>
-
 using namespace Qt::StringLiterals;
 using namespace tamsel;
 using tamsel::test::PagesOwner;
@@ -444,11 +442,9 @@ void TestSettingsPage::change_root_saved_but_not_confirmed()
 
 void TestSettingsPage::change_root_over_unconfirmed_folder_syncs_data()
 {
-    QTest::addColumn<int>("error");  // what every folder sync answers
-    QTest::addColumn<bool>("warned");
-    QTest::newRow("cannot sync folders (EINVAL)") << EINVAL << false;
-    QTest::newRow("cannot sync folders (EOPNOTSUPP)") << EOPNOTSUPP << false;
-    QTest::newRow("failing disk (EIO)") << EIO << true;
+#ifdef Q_OS_LINUX
+    test::add_folder_sync_answers();
+#endif
 }
 
 // A new archive root is made, its index prepared and the settings saved: a file system that cannot sync folders

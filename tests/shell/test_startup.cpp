@@ -30,7 +30,6 @@
 #include <QTest>
 #include <QTranslator>
 
-#include <cerrno>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -195,11 +194,9 @@ private slots:
 
     void first_start_over_unconfirmed_folder_syncs_data()
     {
-        QTest::addColumn<int>("error");  // what every folder sync answers
-        QTest::addColumn<bool>("warned");
-        QTest::newRow("cannot sync folders (EINVAL)") << EINVAL << false;
-        QTest::newRow("cannot sync folders (EOPNOTSUPP)") << EOPNOTSUPP << false;
-        QTest::newRow("failing disk (EIO)") << EIO << true;
+#ifdef Q_OS_LINUX
+        tamsel::test::add_folder_sync_answers();
+#endif
     }
 
     // The first start makes the settings home, the settings, the archive and every store. A file system that cannot
