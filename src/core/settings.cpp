@@ -107,7 +107,7 @@ bool migrate_categories(json::Object& data)
 
 Settings::Settings(const QString& home_folder) : home(home_folder)
 {
-    files::tolerate_unconfirmed(unconfirmed, [this] { files::make_dirs(home); });
+    files::tolerate_unconfirmed(unconfirmed, [this] { files::make_dirs(home, files::Unsynced::Keep); });
     path = join(home, u"settings.json"_s);
     remove_stale_temporary(temporary_for(path));
     if (files::status(path) != files::Kind::Missing) {

@@ -403,7 +403,8 @@ void Connection::settle(bool ok)
 QString prepare_store(const QString& path, const std::function<void(Connection&)>& schema)
 {
     QString unconfirmed;
-    files::tolerate_unconfirmed(unconfirmed, [&] { files::make_dirs(QFileInfo(path).absolutePath()); });
+    files::tolerate_unconfirmed(unconfirmed,
+                                [&] { files::make_dirs(QFileInfo(path).absolutePath(), files::Unsynced::Keep); });
     files::tolerate_unconfirmed(unconfirmed, [&] { with_connection(path, schema); });
     return unconfirmed;
 }
