@@ -118,8 +118,7 @@ QString StudentRecord::value(QStringView key) const
 
 ClassIndex::ClassIndex(const QString& db_path, Clock now) : path(db_path), now_(std::move(now))
 {
-    files::make_dirs(QFileInfo(path).absolutePath());
-    connect([](sqlite::Connection& db) { db.exec(kSchema); });
+    unconfirmed = sqlite::prepare_store(path, [](sqlite::Connection& db) { db.exec(kSchema); });
 }
 
 RebuildResult ClassIndex::rebuild(const QString& work_root) const

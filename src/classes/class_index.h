@@ -65,7 +65,8 @@ struct RebuildResult {
 class ClassIndex final {
 public:
     // Creates the folder above `path` with its parents and the tables and indexes that are missing; an existing file
-    // keeps its rows. FileError / DatabaseError reach the caller. `now` stamps indexed_at.
+    // keeps its rows. FileError / DatabaseError reach the caller; a change made but not confirmed on disk stops
+    // nothing (see `unconfirmed`). `now` stamps indexed_at.
     explicit ClassIndex(const QString& path, Clock now = system_now);
 
     template <typename F>
@@ -97,6 +98,9 @@ public:
     std::pair<qint64, qint64> counts() const;
 
     QString path;  // as given
+    // The not-lasting text when preparing the file made a change it could not confirm on disk (the store is ready
+    // all the same); empty otherwise.
+    QString unconfirmed;
 
 private:
     Clock now_;

@@ -185,9 +185,8 @@ Archive::Archive(const QString& root_folder, Clock now) : now_(now ? std::move(n
 {
     if (root_folder.isEmpty()) throw FileError(u"档案库目录为空"_s);
     root = files::resolve(root_folder);
-    files::make_dirs(root);
     db = root + u'/' + INDEX_FILE_NAME;
-    sqlite::with_connection(db, [](sqlite::Connection& c) {
+    unconfirmed = sqlite::prepare_store(db, [](sqlite::Connection& c) {
         c.exec(
             u"CREATE TABLE IF NOT EXISTS photos (id TEXT PRIMARY KEY, day TEXT NOT NULL, category TEXT NOT NULL, "
             "kind TEXT NOT NULL, subject TEXT NOT NULL, note TEXT NOT NULL, original TEXT NOT NULL, "
@@ -226,7 +225,9 @@ bool Archive::add(const QString& source, const QString& day, const QString& cate
 
     const QString folder = archive_folder(day, category_text);
     const QString folder_path = root + u'/' + folder;
-    files::make_dirs(folder_path);
+    // A new folder whose name cannot be confirmed goes again and fails the photo, which stays to be imported anew:
+    // kept, it would hold this and later photos with no sync ever made for it.
+    files::make_dirs(folder_path, files::Unsynced::Remove);
     // Copies left by imports that died mid-copy; never one that a running import is still writing.
     part_files::sweep(folder_path);
     const QString id = QUuid::createUuid().toString(QUuid::Id128);

@@ -3,8 +3,8 @@
 // Local archive service. Originals are never renamed or modified.
 //
 // Photos are copied into a dated folder tree under the archive root and indexed in "档案索引.sqlite3" there.
-// An Archive holds only its root, its index path and its clock: copy it freely, use it from any thread; every
-// operation opens and closes its own connection.
+// An Archive holds only its root, its index path, its clock and what its opening could not confirm: copy it freely,
+// use it from any thread; every operation opens and closes its own connection.
 
 #include "core/clock.h"
 #include "core/json.h"
@@ -70,7 +70,7 @@ struct PhotoRecord {
 class Archive final {
 public:
     // Resolves `root_folder` (it need not exist), creates it and prepares the index, upgrading an older table.
-    // Throws FileError / DatabaseError.
+    // Throws FileError / DatabaseError; a change made but not confirmed on disk stops nothing (see `unconfirmed`).
     explicit Archive(const QString& root_folder, Clock now = system_now);
 
     // Runs body(sqlite::Connection&) as one operation on the index: writes commit together when it returns, roll
@@ -116,6 +116,9 @@ public:
 
     QString root;  // absolute, links resolved, '/' separators
     QString db;    // root joined with INDEX_FILE_NAME
+    // The not-lasting text when the construction made a change it could not confirm on disk (the new root, the
+    // index's tables): the archive is open all the same. Empty otherwise.
+    QString unconfirmed;
 
 private:
     bool available() const;

@@ -74,6 +74,13 @@ private:
     platform::OutputFile file_;
 };
 
+// A change to `changed` is made, but `error` kept it from being confirmed on disk.
+NotDurableError not_lasting(const std::error_code& error, const QString& changed)
+{
+    return NotDurableError(u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s + platform::error_text(error) +
+                           u"）："_s + QDir::toNativeSeparators(changed));
+}
+
 void remove_quietly(const QString& path)
 {
     std::error_code ec;
@@ -127,7 +134,7 @@ QString resolve(const QString& path)
     return out;
 }
 
-void make_dirs(const QString& path)
+void make_dirs(const QString& path, Unsynced unsynced)
 {
     std::error_code ec;
     fs::path p = fs::absolute(to_path(path), ec);
@@ -147,8 +154,13 @@ void make_dirs(const QString& path)
         p = std::move(parent);
     }
     if (missing.empty()) return;
+    std::vector<fs::path> made;  // by this call, deepest last
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (fs::create_directory(*it, ec) || !ec) continue;  // made now, or by someone else meanwhile
+        if (fs::create_directory(*it, ec)) {
+            made.push_back(*it);
+            continue;
+        }
+        if (!ec) continue;  // made by someone else meanwhile
         std::error_code again;
         const fs::file_type now = fs::status(*it, again).type();
         if (now != fs::file_type::not_found && now != fs::file_type::none)
@@ -156,7 +168,20 @@ void make_dirs(const QString& path)
         throw_system_error(ec, from_path(*it));
     }
     // A new folder lasts only once its name in its parent does; anything named inside it relies on that.
-    for (const fs::path& made : missing) sync_folder(from_path(made.parent_path()));
+    std::error_code failed;
+    QString unsure;  // the folder whose name could not be confirmed
+    for (const fs::path& folder : missing) {
+        const std::error_code error = platform::sync_dir(from_path(folder.parent_path()));
+        if (!error || failed) continue;
+        failed = error;
+        unsure = from_path(folder);
+        if (unsynced == Unsynced::Remove) break;
+    }
+    if (!failed) return;
+    if (unsynced == Unsynced::Keep) throw not_lasting(failed, unsure);
+    // Empty folders of ours go again (rmdir takes only an empty one), so that the next call makes and syncs them.
+    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ec);
+    throw_system_error(failed, unsure);
 }
 
 QString system_error_text(int error_code)
@@ -176,10 +201,7 @@ void sync_folder(const QString& folder)
 
 void confirm_durable(const QString& folder, const QString& changed)
 {
-    if (const std::error_code error = platform::sync_dir(folder)) {
-        throw NotDurableError(u"已保存，但未能确认已写入磁盘，断电后可能丢失（"_s + platform::error_text(error) +
-                              u"）："_s + QDir::toNativeSeparators(changed));
-    }
+    if (const std::error_code error = platform::sync_dir(folder)) throw not_lasting(error, changed);
 }
 
 void throw_system_error(int error_code, const QString& path)

@@ -19,10 +19,29 @@ namespace tamsel::files {
 // '/' separators. "" stays "". Throws FileError when the system refuses the resolution.
 QString resolve(const QString& path);
 
+// What make_dirs does when the name of a new folder cannot be confirmed on disk (its parent's sync fails).
+enum class Unsynced {
+    Remove,  // nothing is made: the new folders are removed again while empty (a next call makes and syncs them
+             // anew), and FileError with the system's text names that folder; what was to go in them fails cleanly
+    Keep,    // the folders stay, made: NotDurableError naming that folder (start-up and the opening of a store go on)
+};
+
 // Creates the folder with its missing parents, each new one made durable (its parent synced) before returning; an
 // existing folder is fine. A file in the way throws FileError naming that file ("Not a directory: <it>"); other
-// failures throw FileError with the system's text and the folder concerned.
-void make_dirs(const QString& path);
+// failures throw FileError with the system's text and the folder that cannot be made.
+void make_dirs(const QString& path, Unsynced unsynced = Unsynced::Remove);
+
+// Runs `change`; a NotDurableError out of it (the change is made, only its lasting is unsure) is not thrown but kept
+// in `unconfirmed` (its text, unless an earlier one is there). Other errors pass.
+template <typename F>
+void tolerate_unconfirmed(QString& unconfirmed, F&& change)
+{
+    try {
+        change();
+    } catch (const NotDurableError& e) {
+        if (unconfirmed.isEmpty()) unconfirmed = e.message();
+    }
+}
 
 // The system's text for a C run-time errno value.
 QString system_error_text(int error_code);

@@ -107,7 +107,7 @@ bool migrate_categories(json::Object& data)
 
 Settings::Settings(const QString& home_folder) : home(home_folder)
 {
-    files::make_dirs(home);
+    files::tolerate_unconfirmed(unconfirmed, [this] { files::make_dirs(home, files::Unsynced::Keep); });
     path = join(home, u"settings.json"_s);
     remove_stale_temporary(temporary_for(path));
     if (files::status(path) != files::Kind::Missing) {
@@ -119,7 +119,7 @@ Settings::Settings(const QString& home_folder) : home(home_folder)
         }
         if (!loaded.is_object()) malformed(u"内容不是 JSON 对象"_s);
         data = std::move(loaded.object());
-        if (complete_loaded()) save();
+        if (complete_loaded()) files::tolerate_unconfirmed(unconfirmed, [this] { save(); });
         return;
     }
     data.insert(u"archive_root"_s, QDir::toNativeSeparators(join(home, u"照片档案"_s)));
@@ -129,7 +129,7 @@ Settings::Settings(const QString& home_folder) : home(home_folder)
     data.insert(u"update_manifest_url"_s, DEFAULT_MANIFEST_URL.toString());
     data.insert(u"auto_check_updates"_s, true);
     ensure_competition_config(data);
-    save();
+    files::tolerate_unconfirmed(unconfirmed, [this] { save(); });
 }
 
 // Adds what a file of an older or hand-written form lacks; true when the file must be written back.

@@ -368,13 +368,15 @@ bool Connection::in_transaction() const
 
 void Connection::commit()
 {
-    if (!in_transaction()) return;
-    const bool ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) {
-        settle(false);
-        fail();
+    if (in_transaction()) {
+        const bool ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            settle(false);
+            fail();
+        }
+        settle(true);
     }
-    settle(true);
+    if (!unconfirmed_.isEmpty()) throw NotDurableError(std::exchange(unconfirmed_, QString()));
 }
 
 void Connection::rollback()
@@ -390,7 +392,21 @@ void Connection::settle(bool ok)
     const char* name = sqlite3_db_filename(db_, "main");
     if (name == nullptr || *name == '\0') return;  // in memory: nothing on disk to keep
     const QString database = QString::fromUtf8(name);
-    files::confirm_durable(QFileInfo(database).absolutePath(), database);
+    try {
+        files::confirm_durable(QFileInfo(database).absolutePath(), database);
+    } catch (const NotDurableError& e) {
+        // The change stands: the operation goes on with its other statements and reports this when it commits.
+        if (unconfirmed_.isEmpty()) unconfirmed_ = e.message();
+    }
+}
+
+QString prepare_store(const QString& path, const std::function<void(Connection&)>& schema)
+{
+    QString unconfirmed;
+    files::tolerate_unconfirmed(unconfirmed,
+                                [&] { files::make_dirs(QFileInfo(path).absolutePath(), files::Unsynced::Keep); });
+    files::tolerate_unconfirmed(unconfirmed, [&] { with_connection(path, schema); });
+    return unconfirmed;
 }
 
 }  // namespace tamsel::sqlite

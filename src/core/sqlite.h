@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -105,7 +106,8 @@ private:
 // Every commit that wrote is made durable before it counts as done: SQLite syncs the database and then deletes its
 // rollback journal, but a deletion lasts only once the folder is synced, and a journal back after a power cut rolls
 // the commit back. So after each such commit (COMMIT, or a schema statement that commits on its own) the database's
-// folder is synced; should that fail, NotDurableError says the change is made but may not survive a power cut.
+// folder is synced before the call returns. Should that fail, the change stands and the operation goes on; commit()
+// then throws NotDurableError: the changes are made but may not survive a power cut.
 class Connection final {
 public:
     enum class Mode { Create, MustExist };  // MustExist: a missing file is a DatabaseError, not a new database
@@ -126,7 +128,8 @@ public:
     qint64 last_insert_rowid() const;
     int changes() const;  // rows changed by the last INSERT/UPDATE/DELETE
     bool in_transaction() const;
-    // Commits the open transaction now, if any; throws DatabaseError, or NotDurableError after the commit.
+    // Commits the open transaction now, if any; throws DatabaseError, or NotDurableError after the commit when a
+    // commit of this connection (this one or an earlier statement's own) could not be confirmed on disk.
     void commit();
     void rollback();  // rolls the open transaction back, if any; never throws
 
@@ -140,11 +143,13 @@ private:
 
     sqlite3* db_ = nullptr;
     bool committing_write_ = false;  // set by SQLite's commit hook, which runs only for transactions that wrote
+    QString unconfirmed_;            // the not-lasting text of a commit whose folder sync failed, until reported
 };
 
 // Runs body(Connection&) as one operation: commits the open transaction when body returns normally (a failed
-// COMMIT throws DatabaseError after rollback and close; NotDurableError when the commit stands but its folder could
-// not be synced), rolls back when body throws (and rethrows), always closes. Returns what body returns.
+// COMMIT throws DatabaseError after rollback and close; NotDurableError, once body has run whole, when a commit of it
+// stands but its folder could not be synced), rolls back when body throws (and rethrows), always closes. Returns what
+// body returns.
 template <typename F>
 auto with_connection(const QString& path, F&& body, Connection::Mode mode = Connection::Mode::Create)
 {
@@ -158,5 +163,11 @@ auto with_connection(const QString& path, F&& body, Connection::Mode mode = Conn
         return result;
     }
 }
+
+// Opens a store at `path` for the first use of a run: makes its folder (with any missing parents) and runs
+// schema(Connection&) as one operation. A change made but not confirmed on disk (a new folder, a schema statement)
+// does not stop it: the rest is done and the not-lasting text returned; empty when everything was confirmed. Other
+// failures throw.
+QString prepare_store(const QString& path, const std::function<void(Connection&)>& schema);
 
 }  // namespace tamsel::sqlite

@@ -97,6 +97,12 @@ void ImportWorker::import_all()
             else
                 ++outcome.skipped;
             outcome.succeeded.append(source);
+        } catch (const NotDurableError& e) {
+            // Its row is committed and names its copy: archived, though perhaps not lasting. Imported again, it
+            // would only be skipped as a duplicate.
+            ++outcome.added;
+            outcome.succeeded.append(source);
+            outcome.unconfirmed.emplace_back(QFileInfo(source).fileName(), e.message());
         } catch (...) {
             outcome.failures.append(QFileInfo(source).fileName() + u": "_s + error_text(std::current_exception()));
         }

@@ -14,6 +14,9 @@
 #include <QStringList>
 #include <QThread>
 
+#include <utility>
+#include <vector>
+
 namespace tamsel {
 
 // What applies to every file of one import batch: the arguments of Archive::add besides the source.
@@ -31,6 +34,9 @@ struct ImportResult {
     int skipped = 0;
     QStringList failures;   // "<file name>: <error text>", in file order
     QStringList succeeded;  // the source paths added or skipped, as given, in order
+    // Photos added (counted and listed above) whose record could not be confirmed on disk, in file order: the file's
+    // name and the not-lasting text.
+    std::vector<std::pair<QString, QString>> unconfirmed;
 };
 
 struct AuditResult {

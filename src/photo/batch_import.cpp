@@ -118,18 +118,35 @@ void PhotoWorkflow::import_done(const ImportResult& result)
     QString summary = u"已归档 "_s + QString::number(result.added) + u" 张，跳过重复 "_s +
                       QString::number(result.skipped) + u" 张，失败 "_s + QString::number(result.failures.size()) +
                       u" 张。"_s;
-    if (!result.failures.isEmpty()) {
+    // Photos archived whose records may not last: counted as archived, named in the report after the failures, and
+    // the not-lasting text said once (it names the index, the same for the whole batch as a rule).
+    QStringList report_lines = result.failures;
+    QStringList unconfirmed;
+    for (const auto& [name, text] : result.unconfirmed) {
+        report_lines.append(name + u": "_s + text);
+        if (!unconfirmed.contains(text)) unconfirmed.append(text);
+    }
+    const bool failed = !result.failures.isEmpty();
+    if (!report_lines.isEmpty()) {
         const QString report = QDir(settings().home).filePath(IMPORT_REPORT_NAME.toString());
+        bool written = false;
         try {
-            files::write_atomic(report, import_report_bytes(result.failures));
-            summary += u" 失败项保留在列表；详情已写入本地错误日志。"_s;
-            owner.ui().open_url(QUrl::fromLocalFile(report));
+            files::write_atomic(report, import_report_bytes(report_lines));
+            written = true;
+        } catch (const NotDurableError& e) {
+            written = true;
+            if (!unconfirmed.contains(e.message())) unconfirmed.append(e.message());
         } catch (const std::exception& e) {
             notify(u"错误日志未能写入"_s, error_text(e), true);
-            summary += u" 失败项保留在列表。"_s;
+            if (failed) summary += u" 失败项保留在列表。"_s;
+        }
+        if (written) {
+            summary += failed ? u" 失败项保留在列表；详情已写入本地错误日志。"_s : u" 详情已写入本地错误日志。"_s;
+            owner.ui().open_url(QUrl::fromLocalFile(report));
         }
     }
-    notify(u"归档完成"_s, summary, !result.failures.isEmpty());
+    for (const QString& text : unconfirmed) summary += u' ' + text;
+    notify(u"归档完成"_s, summary, failed || !unconfirmed.isEmpty());
 }
 
 }  // namespace tamsel

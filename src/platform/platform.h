@@ -140,8 +140,9 @@ private:
 // Flushes an open QFile's data to the device (fsync; Windows: FlushFileBuffers).
 std::error_code sync_file(QFile& file);
 
-// Makes the names in a folder durable (fsync of the folder; Windows: FlushFileBuffers of the folder where the file
-// system allows it, else nothing).
+// Makes the names in a folder durable (fsync of the folder; Windows: FlushFileBuffers of the folder). The one place
+// folders are synced: a file system that cannot sync a folder (EINVAL, EOPNOTSUPP here; the refusals the Windows
+// layer lists) gives no error, as SQLite counts the same answers for its own folder syncs.
 std::error_code sync_dir(const QString& dir);
 
 // Atomic replacement of `to` by `from`; the folder is the caller's to sync. Windows: waits about a second for another

@@ -45,6 +45,12 @@ std::error_code fsync_fd(int fd)
     return {};
 }
 
+// The answers of a file system that cannot sync a folder (EINVAL, EOPNOTSUPP; ENOTSUP where it differs).
+bool folder_sync_unsupported(int error)
+{
+    return error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
 // File systems that keep no locks: there a clean-up cannot take the lock either, so it leaves every file alone.
 bool lock_unsupported(int error)
 {
@@ -235,7 +241,9 @@ std::error_code sync_dir(const QString& dir)
     if (fd < 0) return last_errno();
     const std::error_code error = fsync_fd(fd);
     ::close(fd);
-    return error;
+    // A file system that cannot sync a folder says so (shared folders of virtual machines, many FUSE file systems):
+    // it keeps its names as well as it can without being asked, and SQLite counts the same answer as done.
+    return folder_sync_unsupported(error.value()) ? std::error_code() : error;
 }
 
 std::error_code rename_over(const QString& from, const QString& to)

@@ -61,8 +61,7 @@ QStringList first_column(sqlite::Statement& rows)
 
 ScoreStore::ScoreStore(const QString& file, Clock now) : path(file), now_(std::move(now))
 {
-    files::make_dirs(QFileInfo(path).absolutePath());
-    connect([](sqlite::Connection& c) {
+    unconfirmed = sqlite::prepare_store(path, [](sqlite::Connection& c) {
         c.exec(
             u"CREATE TABLE IF NOT EXISTS competition_scores ("
             "id TEXT PRIMARY KEY, "

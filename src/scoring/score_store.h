@@ -55,7 +55,7 @@ struct ScoreInput {
 class ScoreStore final {
 public:
     // Creates the folder above `path` (FileError) and the table with its three indexes (DatabaseError). An existing
-    // file is used as it is.
+    // file is used as it is. A change made but not confirmed on disk stops nothing: see `unconfirmed`.
     explicit ScoreStore(const QString& path, Clock now = system_now);
 
     // Runs body(sqlite::Connection&) on a fresh connection as one transaction; see sqlite::with_connection.
@@ -89,6 +89,9 @@ public:
     bool remove(const QString& identity) const;
 
     QString path;  // as given
+    // The not-lasting text when preparing the file made a change it could not confirm on disk (the store is ready
+    // all the same); empty otherwise.
+    QString unconfirmed;
 
 private:
     Clock now_;

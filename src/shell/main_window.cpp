@@ -45,7 +45,9 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui, Construction con
     setMicaEffectEnabled(false);
     build_navigation();
     build_settings_home(home);
+    report_unconfirmed(settings_->unconfirmed);
     build_archive();
+    report_unconfirmed(archive_->unconfirmed);
     // The search page's first fill is read while the pages are built.
     first_search_ = std::make_unique<FirstSearch>(*archive_, SearchPage::initial_arguments());
     update_controller = new UpdateController(*this, *settings_, this);
@@ -53,8 +55,10 @@ Window::Window(const QString& home, std::unique_ptr<UiPort> ui, Construction con
     apply_theme();
     build_frame();
     build_todo();
+    report_unconfirmed(todo_store->unconfirmed);
     // Opened here so that a class index that cannot be opened still stops the start before the window shows.
     class_index = std::make_unique<ClassIndex>(QDir(settings_->home).filePath(CLASS_INDEX_FILE_NAME.toString()));
+    report_unconfirmed(class_index->unconfirmed);
     if (construction == Construction::Whole)
         finish_construction();
     else
@@ -83,6 +87,7 @@ void Window::finish_construction()
     };
     add_workflow(new PhotoWorkflow(*this, u"三项竞赛"_s, u"三项竞赛记录表"_s, u"competitionArchive"_s, u"三项竞赛"_s));
     build_scores();
+    report_unconfirmed(score_page_->store.unconfirmed);
     add_workflow(new PhotoWorkflow(*this, u"班主任夜自修早读驻班签到表"_s, u"班主任夜自修早读驻班签到表"_s,
                                    u"attendanceArchive"_s, u"班主任驻班签到"_s));
     add_workflow(new PhotoWorkflow(*this, u"活动照片"_s, u"活动照片"_s, u"activityPhotoArchive"_s, u"活动照片归档"_s,
@@ -253,6 +258,15 @@ void Window::hand_over_to_installer()
 void Window::show_todo_window()
 {
     todo_window->show_and_activate();  // catches its own errors
+}
+
+void Window::report_unconfirmed(const QString& text)
+{
+    // Start-up goes on over a change it made but could not confirm on disk; one warning says so for all of them.
+    if (text.isEmpty() || unconfirmed_reported_)
+        return;
+    unconfirmed_reported_ = true;
+    notify(u"已保存"_s, text, true);
 }
 
 void Window::set_archive(const Archive& archive)

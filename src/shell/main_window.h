@@ -46,7 +46,8 @@ public:
     enum class Construction { Whole, FirstPageFirst };
 
     // `home` is the settings home itself; empty means the folder "QelvarTamsel" in the platform's settings base
-    // folder. `ui` defaults to the desktop's dialogs. Every failure of a step propagates.
+    // folder. `ui` defaults to the desktop's dialogs. Every failure of a step propagates, except a change made but
+    // not confirmed on disk: the window is built and shows the warning that it may not last, once.
     explicit Window(const QString& home = {}, std::unique_ptr<UiPort> ui = {},
                     Construction construction = Construction::Whole);
     ~Window() override;
@@ -140,6 +141,8 @@ private:
     void build_scores();
     void build_settings_sections(QVBoxLayout* layout);
     QStringList indexed_class_codes() const;
+    // Shows the not-lasting warning of a step of the construction, the first time only.
+    void report_unconfirmed(const QString& text);
 
     std::unique_ptr<UiPort> ui_;
     std::unique_ptr<Settings> settings_;
@@ -154,6 +157,7 @@ private:
     bool constructed_ = false;
     bool build_started_ = false;
     bool finish_posted_ = false;
+    bool unconfirmed_reported_ = false;
 };
 
 // The settings home for `home` (empty: "QelvarTamsel" in the platform's settings base folder).

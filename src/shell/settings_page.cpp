@@ -193,11 +193,13 @@ void SettingsPage::change_root()
     QString warning;  // saved, but perhaps not lasting
     try {
         const Archive fresh(folder);
+        warning = fresh.unconfirmed;  // opened all the same
         settings.data.insert(kRootKey, json::Value(folder));
         try {
             settings.save();
         } catch (const NotDurableError& e) {
-            warning = e.message();  // the file names the new root: the switch goes ahead
+            // The file names the new root: the switch goes ahead.
+            if (warning.isEmpty()) warning = e.message();
         } catch (...) {
             // The window keeps the old archive: so must the settings, or a later save of any page would switch
             // the root behind the user's back.

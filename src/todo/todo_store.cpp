@@ -52,8 +52,7 @@ QString quadrant_label(QStringView key)
 
 TodoStore::TodoStore(const QString& file, Clock now) : path(file), now_(std::move(now))
 {
-    files::make_dirs(QFileInfo(path).absolutePath());
-    connect([](sqlite::Connection& c) {
+    unconfirmed = sqlite::prepare_store(path, [](sqlite::Connection& c) {
         c.exec(
             u"CREATE TABLE IF NOT EXISTS todos ("
             "id TEXT PRIMARY KEY, "

@@ -62,7 +62,8 @@ struct TodoCounts {
 class TodoStore final {
 public:
     // Creates the folder above `path` (FileError), the table and its index, and adds the column `quadrant` to an
-    // older table (DatabaseError). Safe to run again over a file it has already prepared.
+    // older table (DatabaseError). Safe to run again over a file it has already prepared. A change made but not
+    // confirmed on disk stops nothing: see `unconfirmed`.
     explicit TodoStore(const QString& path, Clock now = system_now);
 
     // Runs body(sqlite::Connection&) on a fresh connection as one transaction; see sqlite::with_connection.
@@ -96,6 +97,9 @@ public:
     TodoCounts counts() const;
 
     QString path;  // as given
+    // The not-lasting text when preparing the file made a change it could not confirm on disk (the store is ready
+    // all the same); empty otherwise.
+    QString unconfirmed;
 
 private:
     Clock now_;

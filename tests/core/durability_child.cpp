@@ -1,5 +1,6 @@
 // Helper process of test_durability, run with the file-system recorder preloaded. Does one thing and prints "ok", or
-// the error's kind and text ("NotDurableError\t<text>").
+// the error's kind and text ("NotDurableError\t<text>"). Each call that returns is marked in the recorder's log
+// ("returned\t<call>"), so the test sees what happened before the program went on.
 //
 //   durability_child commit <db>              a table made and one row inserted through the SQLite helper
 //   durability_child add <root> <source>      one photo archived
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace tamsel;
 using namespace Qt::StringLiterals;
@@ -33,14 +35,34 @@ const char* kind_of(const Error& e)
     return "Error";
 }
 
+void returned(const char* call)
+{
+    const char* log = std::getenv("TAMSEL_FS_LOG");
+    if (!log || !*log) return;
+    if (std::FILE* f = std::fopen(log, "a")) {
+        std::fprintf(f, "returned\t%s\n", call);
+        std::fclose(f);
+    }
+}
+
 void run(const QStringList& args)
 {
     const QString& what = args[1];
     if (what == u"commit" && args.size() == 3) {
-        sqlite::with_connection(args[2], [](sqlite::Connection& c) { c.exec(u"CREATE TABLE IF NOT EXISTS t (x)"); });
+        sqlite::with_connection(args[2], [](sqlite::Connection& c) {
+            c.exec(u"CREATE TABLE IF NOT EXISTS t (x)");  // commits on its own
+            returned("exec");
+            c.exec(u"CREATE INDEX IF NOT EXISTS t_x ON t(x)");
+            returned("exec");
+        });
+        returned("with_connection");
         sqlite::with_connection(args[2], [](sqlite::Connection& c) { c.exec(u"INSERT INTO t VALUES (1)"); });
+        returned("with_connection");
     } else if (what == u"add" && args.size() == 4) {
-        Archive(args[2]).add(args[3], u"2026-03-14"_s, u"三项竞赛"_s, u"检查照片"_s);
+        const Archive archive(args[2]);
+        returned("Archive");
+        archive.add(args[3], u"2026-03-14"_s, u"三项竞赛"_s, u"检查照片"_s);
+        returned("add");
     } else if (what == u"replace" && args.size() == 4) {
         files::AtomicReplace target(args[2]);
         target.write(args[3].toUtf8());

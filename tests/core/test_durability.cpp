@@ -98,7 +98,11 @@ private slots:
     void commit_syncs_the_folder_after_the_journal_data();
     void commit_syncs_the_folder_after_the_journal();
     void new_folders_last_before_the_row();
+    void failed_copy_names_the_folder_data();
     void failed_copy_names_the_folder();
+    void folder_sync_refused_counts_as_done_data();
+    void folder_sync_refused_counts_as_done();
+    void unconfirmed_new_folder_is_made_anew();
     void failed_sync_after_the_change_data();
     void failed_sync_after_the_change();
     void last_resort_rename_never_replaces_data();
@@ -124,7 +128,9 @@ void TestDurability::commit_syncs_the_folder_after_the_journal_data()
 }
 
 // A commit deletes its rollback journal; unless the folder is synced after that, a power cut brings the journal back
-// and the next open rolls the commit back. Every deletion of the journal is followed by a sync of its folder.
+// and the next open rolls the commit back. Every deletion of the journal is followed by a sync of its folder before
+// the call that committed returns: SQLite's own folder sync at the next transaction comes too late (a schema
+// statement commits on its own, and the program may go on to report it saved or end).
 void TestDurability::commit_syncs_the_folder_after_the_journal()
 {
     QFETCH(QString, what);
@@ -147,8 +153,11 @@ void TestDurability::commit_syncs_the_folder_after_the_journal()
         if (run.calls[i] != unlinked) continue;
         const qsizetype sync = run.calls.indexOf(synced, i + 1);
         const qsizetype next = run.calls.indexOf(unlinked, i + 1);
-        QVERIFY2(sync > i && (next < 0 || sync < next),
-                 qPrintable(u"no folder sync after line %1:\n"_s.arg(i + 1) + run.calls.join(u'\n')));
+        qsizetype returned = i + 1;
+        while (returned < run.calls.size() && !run.calls[returned].startsWith(u"returned\t"_s)) ++returned;
+        QVERIFY2(sync > i && (next < 0 || sync < next) && sync < returned,
+                 qPrintable(u"no folder sync after line %1 before the call returned:\n"_s.arg(i + 1) +
+                            run.calls.join(u'\n')));
     }
 }
 
@@ -181,15 +190,78 @@ void TestDurability::new_folders_last_before_the_row()
     QCOMPARE(made, expected);
 }
 
-// A copy into a folder that cannot take it names the folder, never the hidden temporary.
+void TestDurability::failed_copy_names_the_folder_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("read-only disk") << EROFS << u"FileError"_s;
+    // Another import removed the new folder, empty, when its name could not be confirmed.
+    QTest::newRow("the folder gone meanwhile") << ENOENT << u"MissingFileError"_s;
+}
+
+// A copy into a folder that cannot take it fails cleanly, naming the folder, never the hidden temporary.
 void TestDurability::failed_copy_names_the_folder()
 {
+    QFETCH(int, error);
+    QFETCH(QString, kind);
     const QString root = dir_ + u"/root"_s;
     QVERIFY(put(dir_ + u"/a.jpg"_s, "photo"));
-    const Run run = run_child({u"add"_s, root, dir_ + u"/a.jpg"_s}, u"create:.part:%1"_s.arg(EROFS));
+    const Run run = run_child({u"add"_s, root, dir_ + u"/a.jpg"_s}, u"create:.part:%1"_s.arg(error));
     const QString folder = root + u'/' + PHOTO_FOLDER;
-    QCOMPARE(run.output, u"FileError\t"_s + files::system_error_text(EROFS) + u": "_s + QDir::toNativeSeparators(folder));
+    QCOMPARE(run.output, kind + u'\t' + files::system_error_text(error) + u": "_s + QDir::toNativeSeparators(folder));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(Archive(root).search().empty());
+}
+
+void TestDurability::folder_sync_refused_counts_as_done_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("error");
+    for (const int error : {EINVAL, EOPNOTSUPP}) {
+        const QString name = files::system_error_text(error);
+        QTest::addRow("a table and a row, %s", qPrintable(name)) << u"commit"_s << error;
+        QTest::addRow("a photo into a new archive, %s", qPrintable(name)) << u"add"_s << error;
+        QTest::addRow("first settings, %s", qPrintable(name)) << u"settings"_s << error;
+    }
+}
+
+// Some file systems answer every folder sync with a refusal that means they cannot sync folders (shared folders of
+// virtual machines, FUSE): that is no failure, as SQLite counts it for its own folder syncs.
+void TestDurability::folder_sync_refused_counts_as_done()
+{
+    QFETCH(QString, what);
+    QFETCH(int, error);
+    const QString fail = u"fsync-dir::%1"_s.arg(error);
+    const QString target = dir_ + u"/new/target"_s;
+    QVERIFY(put(dir_ + u"/a.jpg"_s, "photo"));
+    const Run run = what == u"add" ? run_child({what, target, dir_ + u"/a.jpg"_s}, fail)
+                                   : run_child({what, what == u"commit" ? dir_ + u"/data.sqlite3"_s : target}, fail);
+    QCOMPARE(run.output, u"ok"_s);
+    if (what == u"add") QCOMPARE(Archive(target).search().size(), size_t(1));
+    if (what == u"settings") QCOMPARE(Settings(target).data.value(u"theme").to_string(), u"dark"_s);
+}
+
+// The folders of a new day cannot be made lasting (the sync of the root fails): they are removed again, the photo
+// fails naming the first new folder (not the root) and leaves no copy and no row; the next import makes the folders
+// and syncs them anew.
+void TestDurability::unconfirmed_new_folder_is_made_anew()
+{
+    const QString root = dir_ + u"/root"_s;
+    const Archive archive(root);
+    QVERIFY(put(dir_ + u"/a.jpg"_s, "photo"));
+    const Run failed = run_child({u"add"_s, root, dir_ + u"/a.jpg"_s}, u"fsync-dir:=%1:%2"_s.arg(root).arg(EIO));
+    QCOMPARE(failed.output,
+             u"FileError\t"_s + files::system_error_text(EIO) + u": "_s + QDir::toNativeSeparators(root + u"/2026"_s));
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{INDEX_FILE_NAME.toString()});
+    QVERIFY(archive.search().empty());
+    QCOMPARE(get(dir_ + u"/a.jpg"_s), QByteArray("photo"));
+
+    const Run again = run_child({u"add"_s, root, dir_ + u"/a.jpg"_s});
+    QCOMPARE(again.output, u"ok"_s);
+    const qsizetype made = again.calls.indexOf(call("mkdir", root + u"/2026"_s));
+    QVERIFY2(made >= 0 && again.calls.indexOf(call("fsync", root), made) > made, qPrintable(again.calls.join(u'\n')));
+    QCOMPARE(archive.search().size(), size_t(1));
 }
 
 void TestDurability::failed_sync_after_the_change_data()

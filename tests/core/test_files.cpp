@@ -4,6 +4,9 @@
 
 #include "../support/no_throw.h"
 #include "../support/size_limit.h"
+#ifdef Q_OS_LINUX
+#include "../support/unsynced.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +56,8 @@ private slots:
     void init();
     void resolve();
     void make_dirs();
+    void make_dirs_when_a_new_name_is_unconfirmed_data();
+    void make_dirs_when_a_new_name_is_unconfirmed();
     void status();
     void system_errors();
     void texts_with_paths_data();
@@ -143,6 +148,52 @@ void TestFiles::make_dirs()
     QVERIFY(QFile::link(root_ + u"/a"_s, root_ + u"/to_a"_s));
     files::make_dirs(root_ + u"/to_a/x/y"_s);
     QVERIFY(QFileInfo(root_ + u"/a/x/y"_s).isDir());
+}
+
+void TestFiles::make_dirs_when_a_new_name_is_unconfirmed_data()
+{
+    QTest::addColumn<int>("error");     // what the sync of the existing folder answers
+    QTest::addColumn<bool>("remove");   // Unsynced::Remove, else Keep
+    QTest::addColumn<QString>("kind");  // "" (made), "NotDurableError", "FileError"
+    QTest::newRow("cannot sync folders (EINVAL): made") << EINVAL << false << QString();
+    QTest::newRow("cannot sync folders (EOPNOTSUPP): made") << EOPNOTSUPP << false << QString();
+    QTest::newRow("cannot sync folders, removal asked: made") << EINVAL << true << QString();
+    QTest::newRow("failing disk (EIO): made, not confirmed") << EIO << false << u"NotDurableError"_s;
+    QTest::newRow("failing disk (EIO), removal asked: nothing made") << EIO << true << u"FileError"_s;
+}
+
+// A file system that cannot sync folders makes folders that count as made; a failing sync leaves them unconfirmed
+// (or removes them again, when asked), and the error names the new folder, never the existing one whose sync failed.
+void TestFiles::make_dirs_when_a_new_name_is_unconfirmed()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+    QFETCH(int, error);
+    QFETCH(bool, remove);
+    QFETCH(QString, kind);
+    const QString deep = root_ + u"/新/b/c"_s;
+    if (!test::set_fs_failures(qPrintable(u"fsync-dir:=%1:%2"_s.arg(root_).arg(error))))
+        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    QString raised;
+    QString text;
+    try {
+        files::make_dirs(deep, remove ? files::Unsynced::Remove : files::Unsynced::Keep);
+    } catch (const NotDurableError& e) {
+        raised = u"NotDurableError"_s;
+        text = e.message();
+    } catch (const FileError& e) {
+        raised = u"FileError"_s;
+        text = e.message();
+    }
+    test::set_fs_failures("");
+    QCOMPARE(raised, kind);
+    const QString named = QDir::toNativeSeparators(root_ + u"/新"_s);
+    if (kind == u"NotDurableError"_s) QCOMPARE(text, test::not_lasting(root_ + u"/新"_s));
+    if (kind == u"FileError"_s) QCOMPARE(text, files::system_error_text(EIO) + u": "_s + named);
+    QCOMPARE(QFileInfo(deep).isDir(), kind != u"FileError"_s);
+    QCOMPARE(entries(root_), kind == u"FileError"_s ? QStringList() : QStringList{u"新"_s});
+#endif
 }
 
 void TestFiles::status()

@@ -1,6 +1,11 @@
 #include "core/sqlite.h"
 
+#ifdef Q_OS_LINUX
+#include "../support/unsynced.h"
+#endif
+
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +40,8 @@ private slots:
     void scope_rolls_back_on_error();
     void failed_commit_rolls_back_and_closes();
     void statement_reused_after_commit();
+    void unconfirmed_commits_finish_the_operation_data();
+    void unconfirmed_commits_finish_the_operation();
     void rows_by_name();
     void texts_converted_once();
     void binding();
@@ -177,6 +184,48 @@ void TestSqlite::statement_reused_after_commit()
     QVERIFY(c.in_transaction());  // the next write begins again
     c.rollback();
     QCOMPARE(committed_rows(db_), 1);
+}
+
+void TestSqlite::unconfirmed_commits_finish_the_operation_data()
+{
+#ifdef Q_OS_LINUX
+    test::add_folder_sync_answers();
+#endif
+}
+
+// Schema statements commit on their own; when the folder sync after one fails, the change stands, the operation goes
+// on with the rest, and only then says that its changes may not last. A file system that cannot sync folders is no
+// failure at all.
+void TestSqlite::unconfirmed_commits_finish_the_operation()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+    QFETCH(int, error);
+    QFETCH(bool, warned);
+    if (!test::answer_every_folder_sync(error))
+        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    QString raised;
+    try {
+        sqlite::with_connection(db_, [](Connection& c) {
+            c.exec(u"CREATE TABLE u(x)");
+            c.exec(u"CREATE TABLE v(x)");
+            c.exec(u"INSERT INTO t(name) VALUES ('kept')");
+        });
+    } catch (const NotDurableError& e) {
+        raised = e.message();
+    }
+    const QString prepared =
+        sqlite::prepare_store(db_ + u"-新/store.sqlite3"_s, [](Connection& c) { c.exec(u"CREATE TABLE w(x)"); });
+    test::set_fs_failures("");
+    QCOMPARE(raised, warned ? test::not_lasting(QFileInfo(db_).canonicalFilePath()) : QString());
+    QCOMPARE(prepared.isEmpty(), !warned);
+    QCOMPARE(committed_rows(db_), 1);
+    Connection c(db_);
+    c.exec(u"SELECT * FROM u; SELECT * FROM v");  // both made
+    Connection store(db_ + u"-新/store.sqlite3"_s, Connection::Mode::MustExist);
+    store.exec(u"SELECT * FROM w");
+#endif
 }
 
 void TestSqlite::rows_by_name()

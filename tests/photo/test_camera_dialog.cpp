@@ -17,6 +17,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+
+#ifdef Q_OS_LINUX
+#include "../support/unsynced.h"
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 using tamsel::CameraDeviceInfo;
 using tamsel::CameraDialog;
@@ -355,6 +361,27 @@ private slots:
         QVERIFY(!dialog.capture_pending());
         QVERIFY(dialog.shoot->isEnabled());
         QVERIFY(port->captured.isEmpty());
+    }
+
+    // The inbox's new folders cannot be made lasting: no photo is taken into them, the status names the first new
+    // folder, and they are gone again, to be made and synced anew at the next photo.
+    void inbox_that_cannot_be_confirmed()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+        Rig rig({device(u"USB"_s, usb_formats())});
+        rig.ready();
+        if (!tamsel::test::fail_folder_sync(rig.dir.path()))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        rig.dialog->take_photo();
+        tamsel::test::set_fs_failures("");
+        QCOMPARE(rig.dialog->status->text(), u"无法保存照片："_s + tamsel::files::system_error_text(EIO) + u": "_s +
+                                                 QDir::toNativeSeparators(rig.dir.filePath(u"home"_s)));
+        QVERIFY(!rig.dialog->capture_pending());
+        QVERIFY(rig.port->captured.isEmpty());
+        QVERIFY(!QFileInfo::exists(rig.dir.filePath(u"home"_s)));
+#endif
     }
 
     void real_window_without_camera()

@@ -2,6 +2,9 @@
 // importing at once; and the hand-off of each page to its camera window.
 
 #include "../support/fake_owner.h"
+#ifdef Q_OS_LINUX
+#include "../support/unsynced.h"
+#endif
 #include "core/sqlite.h"
 #include "fake_camera_port.h"
 #include "photo/camera_dialog.h"
@@ -12,6 +15,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace Qt::Literals::StringLiterals;
 using tamsel::FakeOwner;
@@ -49,6 +54,15 @@ PhotoWorkflow* activity(FakeOwner& owner)
     PhotoWorkflow* w = owner.flows[ACTIVITY];
     w->activity_name->setText(u"运动会"_s);
     return w;
+}
+
+// The report holds `bytes` and was opened once.
+void expect_report(FakeOwner& owner, const QString& report, const QByteArray& bytes)
+{
+    QCOMPARE(read_bytes(report), bytes);
+    const auto opened = owner.fake_ui.of(u"open_url"_s);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0].url, QUrl::fromLocalFile(report));
 }
 
 // Holds the index of an archive locked so that its imports wait on it.
@@ -104,10 +118,8 @@ private slots:
         QCOMPARE(owner.archive().search().size(), size_t(1));
 
         const QString report = home.filePath(u"最近导入错误.txt"_s);
-        QCOMPARE(read_bytes(report), u"坏图1.jpg: 文件不是可读取的图片\r\nbad2.png: 文件不是可读取的图片"_s.toUtf8());
-        const auto opened = owner.fake_ui.of(u"open_url"_s);
-        QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened[0].url, QUrl::fromLocalFile(report));
+        expect_report(owner, report, u"坏图1.jpg: 文件不是可读取的图片\r\nbad2.png: 文件不是可读取的图片"_s.toUtf8());
+        if (QTest::currentTestFailed()) return;
 
         QCOMPARE(owner.notices.size(), size_t(1));
         QCOMPARE(owner.notices[0].title, u"归档完成"_s);
@@ -162,6 +174,70 @@ private slots:
         QCOMPARE(owner.notices[2].title, u"归档完成"_s);
         QVERIFY(owner.notices[2].message.startsWith(u"已归档 0 张，跳过重复 0 张，失败 1 张。"_s));
         QVERIFY(!owner.notices[2].message.contains(u"详情已写入"_s));
+    }
+
+    void archived_but_not_confirmed_data()
+    {
+        QTest::addColumn<bool>("with_failure");
+        QTest::addColumn<bool>("report_unconfirmed");  // the settings folder's sync fails too
+        QTest::newRow("every photo archived") << false << false;
+        QTest::newRow("with a failed file") << true << false;
+        QTest::newRow("the report not confirmed either") << false << true;
+    }
+
+    // The rows are committed and name their copies, but the index folder's sync fails: the photos count as archived
+    // and leave the queue (imported again they would only be skipped), and the summary and the report say that they
+    // may not last. The report lists failures first, then the photos not confirmed.
+    void archived_but_not_confirmed()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+        QFETCH(bool, with_failure);
+        QFETCH(bool, report_unconfirmed);
+        FakeOwner owner;
+        owner.build_workflows();
+        PhotoWorkflow* w = activity(owner);
+        // A first photo of the day makes its folders: after it, the index folder's sync is the only one that fails.
+        w->add_files({write_image(owner.home.filePath(u"a.png"_s), Qt::red)});
+        w->import_files();
+        QTRY_VERIFY(!w->importing() && w->import_page()->isEnabled());
+        QCOMPARE(owner.archive().search().size(), size_t(1));
+
+        const QString root = owner.archive().root;
+        const QString home = QDir(owner.home.path()).canonicalPath();
+        const QString rules =
+            u"fsync-dir:=%1:%3;fsync-dir:=%2:%3"_s.arg(root, report_unconfirmed ? home : root).arg(EIO);
+        if (!tamsel::test::set_fs_failures(qPrintable(rules)))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        QStringList batch{write_image(owner.home.filePath(u"b.png"_s), Qt::blue)};
+        if (with_failure) batch << write_bytes(owner.home.filePath(u"bad.jpg"_s), "no image");
+        batch << write_image(owner.home.filePath(u"c.png"_s), Qt::yellow);
+        w->add_files(batch);
+        w->import_files();
+        QTRY_VERIFY(!w->importing() && w->import_page()->isEnabled());
+        tamsel::test::set_fs_failures("");
+
+        const QString text = tamsel::test::not_lasting(owner.archive().db);
+        const QString report = owner.home.filePath(u"最近导入错误.txt"_s);
+        const QString said = report_unconfirmed ? text + u' ' + tamsel::test::not_lasting(report) : text;
+        QCOMPARE(w->files, with_failure ? QStringList{QFileInfo(batch[1]).canonicalFilePath()} : QStringList());
+        const auto records = owner.archive().search();
+        QCOMPARE(records.size(), size_t(3));
+        for (const auto& r : records) QCOMPARE(owner.archive().file_status(r.path), tamsel::STATUS_OK.toString());
+
+        const QString failed = with_failure ? u"bad.jpg: 文件不是可读取的图片\r\n"_s : QString();
+        expect_report(owner, report, (failed + u"b.png: "_s + text + u"\r\nc.png: "_s + text).toUtf8());
+        if (QTest::currentTestFailed()) return;
+
+        QCOMPARE(owner.notices.size(), size_t(2));
+        QCOMPARE(owner.notices[1].title, u"归档完成"_s);
+        QCOMPARE(owner.notices[1].message,
+                 with_failure
+                     ? u"已归档 2 张，跳过重复 0 张，失败 1 张。 失败项保留在列表；详情已写入本地错误日志。 "_s + said
+                     : u"已归档 2 张，跳过重复 0 张，失败 0 张。 详情已写入本地错误日志。 "_s + said);
+        QVERIFY(owner.notices[1].error);
+#endif
     }
 
     void report_bytes_data()

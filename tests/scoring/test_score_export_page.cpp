@@ -483,6 +483,30 @@ private slots:
 #endif
     }
 
+    // The summary's new folder cannot be made lasting (its parent's sync fails): nothing is saved, the export fails
+    // naming that folder, and the folder is gone again, never reported as exported.
+    void export_into_a_folder_that_cannot_be_confirmed()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+        Fixture f;
+        f.page->filter_week->setCurrentText(u"第2周"_s);
+        const QString target = f.target(u"新/汇总.xlsx"_s);
+        if (!test::fail_folder_sync(f.owner.home.path()))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        f.owner.fake_ui.file_name_answers.enqueue(target);
+        export_week(*f.page, kTemplate);
+        test::set_fs_failures("");
+        QCOMPARE(f.owner.notices.size(), size_t(1));
+        QCOMPARE(f.owner.notices[0].title, u"导出失败"_s);
+        QVERIFY(f.owner.notices[0].error);
+        QCOMPARE(f.owner.notices[0].message,
+                 files::system_error_text(EIO) + u": "_s + QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
+        QVERIFY(!QFileInfo::exists(QFileInfo(target).absolutePath()));
+#endif
+    }
+
     void monthly_cancelled()
     {
         Fixture f;

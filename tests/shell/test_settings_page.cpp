@@ -69,6 +69,8 @@ private slots:
     void change_root_cancelled_or_failing();
     void change_root_succeeds();
     void change_root_saved_but_not_confirmed();
+    void change_root_over_unconfirmed_folder_syncs_data();
+    void change_root_over_unconfirmed_folder_syncs();
     void update_and_theme_saved_but_not_confirmed_data();
     void update_and_theme_saved_but_not_confirmed();
     void theme_is_applied_and_stored();
@@ -436,6 +438,45 @@ void TestSettingsPage::change_root_saved_but_not_confirmed()
     QCOMPARE(owner.archive().root, files::resolve(chosen));
     QCOMPARE(page.root_label->text(), chosen);
     QCOMPARE(stored(owner.settings(), u"archive_root"_s), chosen);
+    QCOMPARE(on_disk(owner.settings()).value(u"archive_root").to_string(), chosen);
+#endif
+}
+
+void TestSettingsPage::change_root_over_unconfirmed_folder_syncs_data()
+{
+#ifdef Q_OS_LINUX
+    test::add_folder_sync_answers();
+#endif
+}
+
+// A new archive root is made, its index prepared and the settings saved: a file system that cannot sync folders
+// stops none of it, and a sync that fails after its change is made only adds the warning, once, to the switch.
+void TestSettingsPage::change_root_over_unconfirmed_folder_syncs()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+    QFETCH(int, error);
+    QFETCH(bool, warned);
+    PagesOwner owner;
+    owner.build_search();
+    SettingsPage& page = owner.build_settings();
+    const QString chosen = owner.home.filePath(u"新档案"_s);  // made by the switch
+    if (!test::answer_every_folder_sync(error))
+        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    owner.fake_ui.directory_answers.enqueue(chosen);
+    page.change_root();
+    test::set_fs_failures("");
+    QCOMPARE(owner.notices.size(), warned ? 1u : 0u);
+    if (warned) {
+        QCOMPARE(owner.notices[0].title, u"档案库已切换"_s);
+        QVERIFY(owner.notices[0].error);
+        QCOMPARE(owner.notices[0].message, test::not_lasting(files::resolve(chosen)));  // the first change: the root
+    }
+    QCOMPARE(owner.archive().root, files::resolve(chosen));
+    QVERIFY(QFile::exists(owner.archive().db));
+    QVERIFY(owner.archive().search().empty());
+    QCOMPARE(page.root_label->text(), chosen);
     QCOMPARE(on_disk(owner.settings()).value(u"archive_root").to_string(), chosen);
 #endif
 }

@@ -3,12 +3,16 @@
 // the fixed server name lives in a folder of its own.
 
 #include "../support/unreadable_folders.h"
+#ifdef Q_OS_LINUX
+#include "../support/unsynced.h"
+#endif
 #include "fake_tray.h"
 
 #include "core/error.h"
 #include "core/settings.h"
 #include "classes/class_index.h"
 #include "scoring/score_store.h"
+#include "fluent/info_bar.h"
 #include "fluent/label.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
@@ -186,6 +190,49 @@ private slots:
         QCOMPARE(failure, QString());
         QCOMPARE(window->class_query_page->source_label->text(),
                  u"原班级信息目录已不可用："_s + stored + u"\n请重新选择目录。"_s);
+    }
+
+    void first_start_over_unconfirmed_folder_syncs_data()
+    {
+#ifdef Q_OS_LINUX
+        tamsel::test::add_folder_sync_answers();
+#endif
+    }
+
+    // The first start makes the settings home, the settings, the archive and every store. A file system that cannot
+    // sync folders stops none of it and warns of nothing; a sync that fails after its change is made stops none of it
+    // either, and the window says once that what was saved may not last, also for the pages built after the paint.
+    void first_start_over_unconfirmed_folder_syncs()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+        QFETCH(int, error);
+        QFETCH(bool, warned);
+        const QString home = dir_->filePath(u"home"_s);
+        if (!tamsel::test::answer_every_folder_sync(error))
+            QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+        std::unique_ptr<tamsel::Window> window;
+        const QString failure = raised_by([&] {
+            window = std::make_unique<tamsel::Window>(home, nullptr, tamsel::Window::Construction::FirstPageFirst);
+            window->finish_construction();
+        });
+        tamsel::test::set_fs_failures("");
+        QCOMPARE(failure, QString());
+        QVERIFY(window->constructed());
+        const QList<fluent::InfoBar*> bars = fluent::InfoBar::bars(window.get());
+        QCOMPARE(bars.size(), warned ? 1 : 0);
+        if (warned) {
+            QCOMPARE(bars[0]->title(), u"已保存"_s);
+            QCOMPARE(bars[0]->content(), tamsel::test::not_lasting(home));  // the first change: the home itself
+        }
+        // Everything is in place and in use.
+        QVERIFY(QFile::exists(home + u"/settings.json"_s));
+        QVERIFY(QFile::exists(window->archive().db));
+        QVERIFY(!window->todo_store->add(u"待办"_s).isEmpty());
+        QVERIFY(window->score_page()->store.weeks().isEmpty());
+        QVERIFY(window->class_index->classes().empty());
+#endif
     }
 
     // Qt's standard texts in Chinese where the catalogue is installed; English, and nothing installed, elsewhere.

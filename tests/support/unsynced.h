@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QTest>
 
 #include <cerrno>
 
@@ -19,6 +20,24 @@ inline bool fail_folder_sync(const QString& folder)
 {
     return set_fs_failures(
         qPrintable(QStringLiteral("fsync-dir:=") + QDir(folder).canonicalPath() + QStringLiteral(":%1").arg(EIO)));
+}
+
+// Makes every folder sync answer `error` (EINVAL, EOPNOTSUPP: a file system that cannot sync folders; EIO: a failing
+// disk); false when no recorder is preloaded.
+inline bool answer_every_folder_sync(int error)
+{
+    return set_fs_failures(qPrintable(QStringLiteral("fsync-dir::%1").arg(error)));
+}
+
+// The rows of a table over what every folder sync answers: columns "error" (the errno) and "warned" (whether the
+// change is then reported as made but perhaps not lasting).
+inline void add_folder_sync_answers()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("cannot sync folders (EINVAL)") << EINVAL << false;
+    QTest::newRow("cannot sync folders (EOPNOTSUPP)") << EOPNOTSUPP << false;
+    QTest::newRow("failing disk (EIO)") << EIO << true;
 }
 
 // The text of a change to `file` that was made but whose folder sync failed with EIO.
