@@ -142,21 +142,22 @@ void TestSearchPage::categories_workflows_first_then_stored()
 void TestSearchPage::a_burst_of_changes_runs_one_search()
 {
     PagesOwner owner;
-    owner.add(u"2024-05-01"_s, u"活动照片"_s, {}, u"abc"_s);
-    owner.add(u"2024-05-02"_s, u"活动照片"_s, {}, u"ab"_s);
+    // Letters that no archived file name holds: its id part is hexadecimal.
+    owner.add(u"2024-05-01"_s, u"活动照片"_s, {}, u"xyz"_s);
+    owner.add(u"2024-05-02"_s, u"活动照片"_s, {}, u"xy"_s);
     SearchPage& page = owner.build_search();
     page.refresh_categories();
     page.refresh_search();
     QSignalSpy searches(&page, &SearchPage::refreshed);
 
-    page.query->setText(u"a"_s);
-    page.query->setText(u"ab"_s);
-    page.query->setText(u"abc"_s);
+    page.query->setText(u"x"_s);
+    page.query->setText(u"xy"_s);
+    page.query->setText(u"xyz"_s);
     QVERIFY(page.search_timer->isActive());
     QCOMPARE(searches.count(), 0);
     QTRY_COMPARE(searches.count(), 1);
     QCOMPARE(page.records().size(), 1u);
-    QCOMPARE(page.records()[0].note, u"abc"_s);
+    QCOMPARE(page.records()[0].note, u"xyz"_s);
 
     // Category and dates use the same delay.
     page.search_category->setCurrentIndex(page.search_category->findText(u"活动照片"_s));
@@ -322,7 +323,7 @@ void TestSearchPage::cells_follow_a_refresh_that_changes_rows()
 void TestSearchPage::first_fill_read_ahead()
 {
     PagesOwner owner;
-    owner.add(u"2024-05-01"_s, u"宿舍卫生"_s, {}, u"abc"_s);
+    owner.add(u"2024-05-01"_s, u"宿舍卫生"_s, {}, u"xyz"_s);  // no hexadecimal file name id holds it
     owner.add(u"2024-05-02"_s, u"活动照片"_s);
     {
         // Taken when the first refresh asks for what was read.
@@ -339,7 +340,7 @@ void TestSearchPage::first_fill_read_ahead()
         // A refresh that asks for something else searches.
         SearchPage& page = owner.build_search();
         page.take_first_search(std::make_unique<FirstSearch>(owner.archive(), SearchPage::initial_arguments()));
-        page.query->setText(u"abc"_s);
+        page.query->setText(u"xyz"_s);
         page.search_timer->stop();
         page.refresh_search();
         QCOMPARE(column(page.table, 1), QStringList{u"宿舍卫生"_s});
