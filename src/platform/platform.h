@@ -226,6 +226,12 @@ std::error_code repair_private_dir(const QString& path);
 // users sharing a machine never meet; elsewhere `base` itself.
 QString instance_name(const QString& base);
 
+// Whether the process at the other end of a connected local socket (`descriptor`: QLocalSocket::socketDescriptor())
+// runs as this process's user (Windows: the pipe's server process, also in this session): only then is what answers
+// at the instance name an instance of ours. False with `error` clear for another user, with `error` set when it
+// cannot be told.
+bool peer_is_this_user(qintptr descriptor, std::error_code& error);
+
 // Which process of one user and session owns the instance (Windows: a named mutex in the session's namespace; one
 // this process may not open, as an elevated run's, is taken). Elsewhere there is no such lock: every take is
 // Undecided and the local server alone decides.

@@ -13,6 +13,7 @@
 #include <locale.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,6 +412,27 @@ std::error_code repair_private_dir(const QString&)
 QString instance_name(const QString& base)
 {
     return base;
+}
+
+bool peer_is_this_user(qintptr descriptor, std::error_code& error)
+{
+    // The credentials the server had when it began to listen, as the kernel recorded them.
+#ifdef SO_PEERCRED
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool read = ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    const uid_t uid = peer.uid;
+#else
+    uid_t uid = 0;
+    gid_t gid = 0;
+    const bool read = ::getpeereid(static_cast<int>(descriptor), &uid, &gid) == 0;
+#endif
+    if (!read) {
+        error = last_errno();
+        return false;
+    }
+    error.clear();
+    return uid == ::geteuid();
 }
 
 struct InstanceLock::Held {};

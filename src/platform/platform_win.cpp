@@ -284,6 +284,13 @@ QString instance_name(const QString& base)
     return QString::fromStdWString(win::instance_name(base.toStdWString()));
 }
 
+bool peer_is_this_user(qintptr descriptor, std::error_code& error)
+{
+    bool same = false;
+    error = win32(win::pipe_server_is_this_user(handle_of(descriptor), same));
+    return !error && same;
+}
+
 struct InstanceLock::Held {
     win::InstanceMutex mutex;
 };

@@ -4,7 +4,9 @@
 // the server name is the whole request: nothing is written or read. On Windows the name carries a digest of the
 // user and the logon session, and a named mutex of the session decides which process owns the instance: the owner
 // listens at once, on a server only its user may open, and never asks what answers at the name (another account
-// may have made it); every other start asks the owner. Elsewhere the server alone decides.
+// may have made it); every other start asks the owner. Elsewhere the server alone decides. An answer counts only
+// from a server of this user: another account may have made the name first (Windows pipe names are machine-wide,
+// a shared temporary folder holds everyone's sockets).
 
 #include "platform/platform.h"
 
@@ -12,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <system_error>
 
 class QLocalServer;
 class QObject;
@@ -26,11 +29,14 @@ class SingleInstance final {
 public:
     // Who owns the instance, asked once by start() with the server name; tests give their own answer.
     using LockTaker = std::function<platform::InstanceLock::State(const QString& name)>;
+    // Whether the server a probe reached runs as this user (platform::peer_is_this_user); tests give their own.
+    using PeerCheck = std::function<bool(qintptr descriptor, std::error_code& error)>;
 
     // The server is a Qt child of `app` and outlives the guard; it does not listen until start(). The server name is
-    // platform::instance_name(name). Without `take_lock` the platform's lock decides.
+    // platform::instance_name(name). Without `take_lock` the platform's lock decides, without `check_peer` the
+    // platform's check.
     explicit SingleInstance(QObject* app, const QString& name = QString::fromUtf16(INSTANCE_NAME),
-                            LockTaker take_lock = {});
+                            LockTaker take_lock = {}, PeerCheck check_peer = {});
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -47,13 +53,20 @@ public:
     bool activation_pending() const { return activation_pending_; }
 
 private:
-    bool notify_owner(QString* error = nullptr) const;
-    bool probe_with_retries(QString* error) const;
+    // Why no probe reached an owner: the last connection error, unless a server of another user answered.
+    struct Probes {
+        QString error;
+        bool foreign = false;
+        QString reason() const;
+    };
+    bool notify_owner(Probes& probes) const;
+    bool probe_with_retries(Probes& probes) const;
     void accept_connections();
 
     QString name_;
     platform::InstanceLock lock_;
     LockTaker take_lock_;
+    PeerCheck check_peer_;
     QLocalServer* server_;
     QMetaObject::Connection accept_;
     std::function<void()> activation_handler_;

@@ -11,12 +11,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -43,6 +48,53 @@ bool make_stale_socket(const QString& path)
     ::close(fd);
     return bound;
 }
+
+// A server at `path` that another user (nobody) listens on, in a child process, as another account's planted socket.
+// The socket file stays root's: the kernel records the server's user when it begins to listen.
+class ForeignServer final {
+public:
+    explicit ForeignServer(const QString& path)
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        const QByteArray bytes = path.toLocal8Bit();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (static_cast<size_t>(bytes.size()) >= sizeof(address.sun_path)) return;
+        std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+        child_ = ::fork();
+        if (child_ == 0) {
+            // Only async-signal-safe calls until _exit.
+            ::close(ready[0]);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                            ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0 &&
+                            ::listen(fd, 8) == 0;
+            const char answer = ok ? 'y' : 'n';
+            if (::write(ready[1], &answer, 1) != 1 || !ok) ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char answer = 0;
+        listening_ = child_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~ForeignServer()
+    {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    ForeignServer(const ForeignServer&) = delete;
+    ForeignServer& operator=(const ForeignServer&) = delete;
+
+    bool listening() const { return listening_; }
+
+private:
+    pid_t child_ = -1;
+    bool listening_ = false;
+};
 #endif
 
 bool connect_once(const QString& name)
@@ -208,7 +260,95 @@ private slots:
         QVERIFY(!QFileInfo::exists(name_));
     }
 
+    void peer_check_answers_for_a_server_of_this_user()
+    {
+        QLocalServer server;
+        QVERIFY(server.listen(name_));
+        QLocalSocket socket;
+        socket.connectToServer(name_);
+        QVERIFY(socket.waitForConnected(1000));
+        std::error_code error{EIO, std::generic_category()};
+        QVERIFY(tamsel::platform::peer_is_this_user(socket.socketDescriptor(), error));
+        QVERIFY2(!error, error.message().c_str());
+        // Something that is no socket cannot be told: no, with the reason.
+        QFile file(dir_->filePath(u"plain"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(!tamsel::platform::peer_is_this_user(file.handle(), error));
+        QVERIFY(error);
+    }
+
+    // A server that answers at the name but is not this user's counts as no answer: without a lock the name is
+    // taken over (the left socket removed), with a taken lock the start fails and says why.
+    void foreign_answer_is_no_owner_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("check_error");
+        QTest::addColumn<QString>("reason");
+        const QString foreign = u"另一个用户的程序占用了通信名称"_s;
+        QTest::newRow("no lock: taken over") << false << 0 << QString();
+        QTest::newRow("no lock, user not told: taken over") << false << int(EACCES) << QString();
+        QTest::newRow("taken lock: another user's") << true << 0 << foreign;
+        QTest::newRow("taken lock: user not told")
+            << true << int(EACCES) << tamsel::platform::error_text(tamsel::platform::errno_error(EACCES));
+    }
+    void foreign_answer_is_no_owner()
+    {
+        QFETCH(bool, taken);
+        QFETCH(int, check_error);
+        QFETCH(QString, reason);
+        QLocalServer planted;
+        QVERIFY(planted.listen(name_));
+        auto checks = std::make_shared<int>(0);
+        auto foreign = [checks, check_error](qintptr, std::error_code& error) {
+            ++*checks;
+            error = check_error ? tamsel::platform::errno_error(check_error) : std::error_code();
+            return false;
+        };
+        SingleInstance guard(parent_.get(), name_, taken ? taken_lock : no_lock, foreign);
+        if (!taken) {
+            QVERIFY(guard.start());
+            QVERIFY(*checks > 0);
+            answers_at(guard, name_);
+            return;
+        }
+        try {
+            guard.start();
+            QFAIL("start() should have failed");
+        } catch (const tamsel::FileError& e) {
+            QCOMPARE(e.message(), u"无法建立单实例通信："_s + reason);
+        }
+        QVERIFY(*checks > 0);
+        QVERIFY(!guard.server()->isListening());
+    }
+
+    // The same with a real server of another user, where the tests may make one (as root).
+    void server_of_another_user_is_no_owner()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("another user's socket is made on Unix only");
+#else
+        if (::geteuid() != 0) QSKIP("only root can listen as another user");
+        ForeignServer other(name_);
+        QVERIFY(other.listening());
+        QLocalSocket socket;
+        socket.connectToServer(name_);
+        QVERIFY(socket.waitForConnected(1000));
+        std::error_code error;
+        QVERIFY(!tamsel::platform::peer_is_this_user(socket.socketDescriptor(), error));
+        QVERIFY2(!error, error.message().c_str());
+        socket.abort();
+
+        SingleInstance guard(parent_.get(), name_);
+        QVERIFY(guard.start());
+        answers_at(guard, name_);
+#endif
+    }
+
 private:
+    static tamsel::platform::InstanceLock::State no_lock(const QString&)
+    {
+        return tamsel::platform::InstanceLock::State::Undecided;
+    }
     static tamsel::platform::InstanceLock::State owner_lock(const QString&)
     {
         return tamsel::platform::InstanceLock::State::Owner;

@@ -3,6 +3,7 @@
 #include "platform/win/win_security.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tamsel::win {
 
@@ -29,6 +30,30 @@ std::wstring instance_name(const std::wstring& base)
     DWORD session = 0;
     if (sid.empty() || !ProcessIdToSessionId(GetCurrentProcessId(), &session)) return base;
     return instance_name_for(base, sid, session);
+}
+
+DWORD pipe_server_is_this_user(HANDLE pipe, bool& same)
+{
+    same = false;
+    ULONG server = 0;
+    ULONG server_session = 0;
+    DWORD own_session = 0;
+    if (!GetNamedPipeServerProcessId(pipe, &server) || !GetNamedPipeServerSessionId(pipe, &server_session) ||
+        !ProcessIdToSessionId(GetCurrentProcessId(), &own_session))
+        return GetLastError();
+    if (server_session != own_session) return 0;
+    // Processes of another user may not be looked at (access denied: not this user's); this user's, elevated
+    // ones too, may.
+    const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, server));
+    DWORD error = process ? 0 : GetLastError();
+    std::vector<BYTE> theirs_buffer;
+    std::vector<BYTE> ours_buffer;
+    const PSID theirs = process ? process_user_sid(process.get(), theirs_buffer, error) : nullptr;
+    if (!theirs) return error == ERROR_ACCESS_DENIED ? 0 : error;
+    const PSID ours = process_user_sid(GetCurrentProcess(), ours_buffer, error);
+    if (!ours) return error;
+    same = EqualSid(theirs, ours) != FALSE;
+    return 0;
 }
 
 InstanceMutex::~InstanceMutex()

@@ -18,6 +18,12 @@ std::wstring instance_name_for(const std::wstring& base, const std::wstring& use
 // The same for the user and session of this process; `base` alone when neither can be read.
 std::wstring instance_name(const std::wstring& base);
 
+// Whether the server end of the connected pipe `pipe` runs as this process's user in this process's session, so
+// that what answers at our name is an instance of ours and not a pipe another account made first. 0 with `same` set
+// (false also for a server process this one may not look at: processes of the user, elevated ones too, let it), or
+// the system's code when it cannot be told (`pipe` is no pipe, the server's process is gone).
+DWORD pipe_server_is_this_user(HANDLE pipe, bool& same);
+
 enum class Ownership {
     Owner,   // this process holds the mutex (also when a previous owner ended without releasing it)
     Taken,   // another process holds it, or made it so that this one may not open it

@@ -20,21 +20,10 @@ DWORD last()
     return error != 0 ? error : ERROR_GEN_FAILURE;
 }
 
-// The user's SID held in `buffer`; null when the token cannot be read.
+// This process's user, held in `buffer`; null when the token cannot be read.
 PSID user_sid(std::vector<BYTE>& buffer, DWORD& error)
 {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        error = last();
-        return nullptr;
-    }
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    buffer.assign(size, 0);
-    const bool ok = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
-    error = ok ? 0 : last();
-    CloseHandle(token);
-    return ok ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid : nullptr;
+    return process_user_sid(GetCurrentProcess(), buffer, error);
 }
 
 // The user, SYSTEM, the Administrators and CREATOR OWNER (which stands for the user on what the user creates).
@@ -134,6 +123,22 @@ DWORD private_descriptor(Descriptor& out)
 }
 
 }  // namespace
+
+PSID process_user_sid(HANDLE process, std::vector<BYTE>& buffer, DWORD& error)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        error = last();
+        return nullptr;
+    }
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    buffer.assign(size, 0);
+    const bool ok = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+    error = ok ? 0 : last();
+    CloseHandle(token);
+    return ok ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid : nullptr;
+}
 
 std::wstring current_user_sid(DWORD& error)
 {

@@ -6,8 +6,13 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace tamsel::win {
+
+// The SID of the user `process` (opened with PROCESS_QUERY_LIMITED_INFORMATION) runs as, held in `buffer`; null
+// when its token cannot be read (`error` then holds the code).
+PSID process_user_sid(HANDLE process, std::vector<BYTE>& buffer, DWORD& error);
 
 // The SID of the user this process runs as, in its text form ("S-1-5-21-..."); empty when the token cannot be read
 // (`error` then holds the code).
