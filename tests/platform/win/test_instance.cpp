@@ -1,6 +1,7 @@
 // One instance per user and session.
 
 #include "check.h"
+#include "fixture.h"
 
 #include "platform/win/win_instance.h"
 #include "platform/win/win_security.h"
@@ -114,4 +115,28 @@ TEST_CASE("instance: an owner that ended without letting go leaves the mutex to 
     InstanceMutex next;
     CHECK(next.take(name) == Ownership::Owner);
     CloseHandle(kept);
+}
+
+// Wine runs every program as one user in one session: a server of another user or session cannot be made here, so
+// this shows the yes for a server of this user and the error for what is no pipe.
+TEST_CASE("instance: a pipe whose server is this process is this user's; a handle that is no pipe cannot be told")
+{
+    const std::wstring name = L"\\\\.\\pipe\\Tamsel.Test.Peer." + std::to_wstring(GetCurrentProcessId());
+    // A listening instance takes a client before the server waits for it (ConnectNamedPipe then says so).
+    const Handle server(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS,
+                                         1, 0, 0, 0, nullptr));
+    CHECK(server);
+    const Handle client(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    CHECK(client);
+    bool same = false;
+    CHECK_EQ(pipe_server_is_this_user(client.get(), same), DWORD{0});
+    CHECK(same);
+
+    const std::wstring file = wintest::fresh_dir(L"peer") + L"\\plain";
+    wintest::write_text(file, "x");
+    const Handle plain(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    CHECK(plain);
+    same = true;
+    CHECK(pipe_server_is_this_user(plain.get(), same) != 0);
+    CHECK(!same);
 }
