@@ -20,7 +20,7 @@ constexpr int kProbeWaitMs = 300;
 constexpr int kRetries = 5;
 constexpr int kRetryPauseMs = 100;
 
-// A server at our name that is not of this user, or its user that could not be told.
+// Why a server that answered at our name was no owner: another user runs it.
 QString foreign_owner_text()
 {
     return u"另一个用户的程序占用了通信名称"_s;
