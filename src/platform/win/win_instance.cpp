@@ -42,14 +42,14 @@ DWORD pipe_server_is_this_user(HANDLE pipe, bool& same)
         !ProcessIdToSessionId(GetCurrentProcessId(), &own_session))
         return GetLastError();
     if (server_session != own_session) return 0;
-    // Processes of another user may not be looked at (access denied: not this user's); this user's, elevated
-    // ones too, may.
     const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, server));
     DWORD error = process ? 0 : GetLastError();
     std::vector<BYTE> theirs_buffer;
     std::vector<BYTE> ours_buffer;
     const PSID theirs = process ? process_user_sid(process.get(), theirs_buffer, error) : nullptr;
-    if (!theirs) return error == ERROR_ACCESS_DENIED ? 0 : error;
+    // Another user's process, or the token of an elevated one of this user, may be closed to this process. Then the
+    // pipe's owner tells: an elevated instance's pipe is the user's or the Administrators', never another account's.
+    if (!theirs) return error == ERROR_ACCESS_DENIED ? object_owner_trusted(pipe, same) : error;
     const PSID ours = process_user_sid(GetCurrentProcess(), ours_buffer, error);
     if (!ours) return error;
     same = EqualSid(theirs, ours) != FALSE;

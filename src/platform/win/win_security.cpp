@@ -33,6 +33,14 @@ bool is_trusted_sid(PSID sid, PSID user)
            IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinCreatorOwnerSid);
 }
 
+// Owners no unprivileged account but this user can give an object: the user, the Administrators (what an elevated
+// run of the user makes) and SYSTEM.
+bool owner_trusted(PSID owner, PSID user)
+{
+    return EqualSid(owner, user) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+           IsWellKnownSid(owner, WinLocalSystemSid);
+}
+
 // No entry lets anyone else put, change or remove files there; inherit-only entries count too, since they would
 // apply to the installer written into the folder.
 bool dacl_is_private(PACL dacl, PSID user)
@@ -182,9 +190,7 @@ FolderStatus security_verdict(PSECURITY_DESCRIPTOR descriptor)
         !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
         return {FolderSafety::Failed, last(), false};
     const bool own = owner && EqualSid(owner, user);
-    const bool trusted =
-        own ||
-        (owner && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid)));
+    const bool trusted = owner && owner_trusted(owner, user);
     // The user's own folder may lack the user's entry: its owner can always set the list again.
     const bool safe = trusted && present && dacl_is_private(dacl, user) && (own || grants_user_full(dacl, user));
     return {safe ? FolderSafety::Private : FolderSafety::Unsafe, 0, trusted};
@@ -223,6 +229,23 @@ DWORD make_folder_private(const std::wstring& path)
     return SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
                            nullptr);
+}
+
+DWORD object_owner_trusted(HANDLE object, bool& trusted)
+{
+    trusted = false;
+    DWORD error = 0;
+    std::vector<BYTE> user_buffer;
+    const PSID user = user_sid(user_buffer, error);
+    if (!user) return error;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    error = GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                            &descriptor);
+    if (error != ERROR_SUCCESS) return error;
+    trusted = owner && owner_trusted(owner, user);
+    LocalFree(descriptor);
+    return 0;
 }
 
 }  // namespace tamsel::win

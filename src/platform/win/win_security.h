@@ -14,6 +14,10 @@ namespace tamsel::win {
 // when its token cannot be read (`error` then holds the code).
 PSID process_user_sid(HANDLE process, std::vector<BYTE>& buffer, DWORD& error);
 
+// Whether the kernel object `object` (opened with READ_CONTROL) is owned by this user, the Administrators or SYSTEM,
+// owners no other unprivileged account can give it. 0 with `trusted` set, or the system's code.
+DWORD object_owner_trusted(HANDLE object, bool& trusted);
+
 // The SID of the user this process runs as, in its text form ("S-1-5-21-..."); empty when the token cannot be read
 // (`error` then holds the code).
 std::wstring current_user_sid(DWORD& error);

@@ -140,3 +140,41 @@ TEST_CASE("instance: a pipe whose server is this process is this user's; a handl
     CHECK(pipe_server_is_this_user(plain.get(), same) != 0);
     CHECK(!same);
 }
+
+// The fallback for a server whose process or token is closed to this one reads the owner of the object through its
+// handle. Wine keeps no owner on pipes, so events made with a given owner stand in; a pipe handle without
+// READ_CONTROL shows the refusal.
+TEST_CASE(
+    "instance: an object owned by the user, the Administrators or SYSTEM reads as trusted, another owner not; "
+    "without READ_CONTROL it cannot be told")
+{
+    DWORD error = 0;
+    const std::wstring user = current_user_sid(error);
+    CHECK(!user.empty());
+    const struct {
+        std::wstring owner;
+        bool trusted;
+    } rows[] = {{user, true}, {L"BA", true}, {L"SY", true}, {L"AN", false}, {L"WD", false}, {L"BU", false}};
+    for (const auto& row : rows) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        const std::wstring sddl = L"O:" + row.owner + L"D:(A;;GA;;;WD)";
+        CHECK(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr));
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, sd, FALSE};
+        const Handle event(CreateEventW(&attributes, FALSE, FALSE, nullptr));
+        LocalFree(sd);
+        CHECK(event);
+        bool trusted = !row.trusted;
+        CHECK_EQ(object_owner_trusted(event.get(), trusted), DWORD{0});
+        CHECK_EQ(trusted, row.trusted);
+    }
+
+    const std::wstring name = L"\\\\.\\pipe\\Tamsel.Test.Owner." + std::to_wstring(GetCurrentProcessId());
+    const Handle server(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS,
+                                         1, 0, 0, 0, nullptr));
+    CHECK(server);
+    const Handle blind(CreateFileW(name.c_str(), FILE_READ_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    CHECK(blind);
+    bool trusted = true;
+    CHECK(object_owner_trusted(blind.get(), trusted) != 0);
+    CHECK(!trusted);
+}
