@@ -8,6 +8,7 @@
 
 #include "fake_network.h"
 #include "signing.h"
+#include "../support/unsynced.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -118,6 +119,7 @@ private slots:
     void download_rules();
     void download_replaces_earlier_files();
     void download_folder_blocked();
+    void download_folder_that_cannot_be_confirmed();
     void download_folder_made_private();
     void download_folder_not_private_set_aside_data();
     void download_folder_not_private_set_aside();
@@ -652,6 +654,27 @@ void TestUpdateManager::download_folder_blocked()
     QVERIFY2(failed.at(0).at(0).toString().contains(u"blocker"_s), qPrintable(failed.at(0).at(0).toString()));
     QVERIFY(fetcher_->requests.isEmpty());
     QVERIFY(!manager->downloading());
+}
+
+// A new folder on the way whose name its parent cannot confirm: the download does not start into it, the folder is
+// removed again so that the next try makes it anew, and the message names it.
+void TestUpdateManager::download_folder_that_cannot_be_confirmed()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failure is made by the file-system recorder, built on Linux");
+#else
+    auto manager = make_manager(u"1.0.0"_s, dir_->filePath(u"new/downloads"_s));
+    QSignalSpy failed(manager.get(), &UpdateManager::downloadFailed);
+    if (!tamsel::test::fail_folder_sync(dir_->path()))
+        QSKIP("needs the file-system recorder preloaded, as CTest runs this test");
+    manager->download(signed_manifest(u"1.4.0"_s, installer_bytes(10)));
+    tamsel::test::set_fs_failures("");
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(),
+             tamsel::files::system_error_text(EIO) + u": "_s + QDir::toNativeSeparators(dir_->filePath(u"new"_s)));
+    QVERIFY(fetcher_->requests.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir_->filePath(u"new"_s)));
+#endif
 }
 
 void TestUpdateManager::download_write_failure()
