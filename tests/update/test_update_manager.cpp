@@ -6,9 +6,9 @@
 #include "update/update_controller.h"
 #include "update/updater.h"
 
+#include "../support/unsynced.h"
 #include "fake_network.h"
 #include "signing.h"
-#include "../support/unsynced.h"
 
 #include <QCryptographicHash>
 #include <QDir>
